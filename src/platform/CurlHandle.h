@@ -1,0 +1,42 @@
+#pragma once
+// One libcurl easy handle, released on every path. The library's process-wide
+// initialisation happens, once and thread-safely, with the first handle.
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CurlHandle {
+public:
+    CurlHandle();
+    ~CurlHandle();
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+
+    // Null when the library could not create a handle.
+    CURL* get() const { return m_curl; }
+    explicit operator bool() const { return m_curl != nullptr; }
+
+    // Trusts the CA file of the settings when one is set (the system store otherwise).
+    void ApplyTrustSettings();
+
+private:
+    CURL* m_curl;
+};
+
+// A curl_slist of header lines, freed on every path.
+class CurlHeaderList {
+public:
+    explicit CurlHeaderList(const std::vector<std::string>& lines);
+    ~CurlHeaderList();
+    CurlHeaderList(const CurlHeaderList&) = delete;
+    CurlHeaderList& operator=(const CurlHeaderList&) = delete;
+    curl_slist* get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+
+namespace platform {
+
+// The folder of the running executable (from /proc/self/exe).
+std::filesystem::path ProgramDir();
+// $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path ConfigHome();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path DataHome();
+
+}  // namespace platform

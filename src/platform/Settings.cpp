@@ -1,0 +1,133 @@
+#include "platform/Settings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "platform/DebugOutput.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextCodec.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_lock;
+bool g_loaded = false;
+Settings g_settings;
+
+std::string Trim(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string EnvName(const std::string& key) {
+    std::string name = "KZDNFBOX_";
+    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+}  // namespace
+
+Settings Settings::Defaults() {
+    // The stand-in service's default addresses; a deployment sets its own.
+    Settings s;
+    s.catalogue_url = "https://localhost:9443";
+    s.gamepath_url = "https://localhost:9198";
+    s.report_host = "localhost:9443";
+    s.group_url = "https://localhost:9443/pages/group.html";
+    s.tutorial_url = "https://localhost:9443/pages/tutorial.html";
+    s.product_url = "https://localhost:9443/pages/product.html";
+    return s;
+}
+
+const std::vector<std::string>& Settings::Keys() {
+    static const std::vector<std::string> keys = {
+        "catalogue_url", "gamepath_url", "report_host", "signing_key",
+        "group_url",     "tutorial_url", "product_url", "ca_file",
+        "codepage",      "wineprefix",   "registry_file"};
+    return keys;
+}
+
+std::string* Settings::Field(const std::string& key) {
+    std::string* fields[] = {&catalogue_url, &gamepath_url, &report_host, &signing_key,
+                             &group_url,     &tutorial_url, &product_url, &ca_file,
+                             &codepage,      &wineprefix,   &registry_file};
+    const auto& keys = Keys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return fields[i];
+    return nullptr;
+}
+
+bool Settings::ApplyFile(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) return true;
+    Settings updated = *this;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string text = Trim(line);
+        if (text.empty() || text[0] == '#') continue;
+        size_t eq = text.find('=');
+        std::string where = file.string() + ":" + std::to_string(number) + ": ";
+        if (eq == std::string::npos) {
+            error = where + "expected \"key = value\"";
+            return false;
+        }
+        std::string key = Trim(text.substr(0, eq));
+        std::string* field = updated.Field(key);
+        if (!field) {
+            error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        *field = Trim(text.substr(eq + 1));
+    }
+    *this = updated;
+    return true;
+}
+
+void Settings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv) {
+    for (const auto& key : Keys()) {
+        const char* value = getenv(EnvName(key).c_str());
+        if (value) *Field(key) = value;
+    }
+}
+
+std::filesystem::path Settings::FilePath() {
+    std::error_code ec;
+    auto beside = ProgramDir() / "kzdnfbox.conf";
+    if (std::filesystem::exists(beside, ec)) return beside;
+    return ConfigHome() / "kzdnfbox" / "kzdnfbox.conf";
+}
+
+Settings Settings::Load() {
+    Settings settings = Defaults();
+    std::string error;
+    if (!settings.ApplyFile(FilePath(), error))
+        OutputDebugStringW(Utf8ToWide(error + "; the file is ignored and the built-in settings apply"));
+    settings.ApplyEnvironment([](const char* name) { return std::getenv(name); });
+    return settings;
+}
+
+const Settings& Settings::Get() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_loaded) {
+        g_settings = Load();
+        SetAnsiCodePage(g_settings.codepage);
+        g_loaded = true;
+    }
+    return g_settings;
+}
+
+void Settings::Set(const Settings& settings) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_settings = settings;
+    SetAnsiCodePage(settings.codepage);
+    g_loaded = true;
+}
+
+}  // namespace platform

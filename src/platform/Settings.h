@@ -1,0 +1,51 @@
+#pragma once
+// The program's settings: built-in defaults, then the settings file, then
+// environment variables (KZDNFBOX_<KEY>). The signing key is a secret: it is never
+// printed, and no message about the settings quotes a value.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Settings {
+    std::string catalogue_url;  // HTTPS origin, no trailing "/"
+    std::string gamepath_url;   // HTTPS origin of the game-path query
+    std::string report_host;    // host[:port] of the reporting service
+    std::string signing_key;    // report signing key; no built-in value
+    std::string group_url;
+    std::string tutorial_url;
+    std::string product_url;
+    std::string ca_file;        // CA bundle for TLS; empty = the system store
+    std::string codepage;       // ANSI code page; empty = the locale's charset
+    std::string wineprefix;     // empty = $WINEPREFIX, else ~/.wine
+    std::string registry_file;  // empty = in the XDG config folder
+
+    static Settings Defaults();
+
+    // Names of all keys, in the order of the table above.
+    static const std::vector<std::string>& Keys();
+    // Pointer to the member of `key`, or nullptr for an unknown key.
+    std::string* Field(const std::string& key);
+
+    // Applies a settings file. A missing file changes nothing and returns true.
+    // A malformed line or an unknown key leaves every setting as it was, returns
+    // false and puts one message naming the file and the line into `error`.
+    bool ApplyFile(const std::filesystem::path& file, std::string& error);
+    // Applies KZDNFBOX_<KEY> variables read through `getenv`.
+    void ApplyEnvironment(const std::function<const char*(const char*)>& getenv);
+
+    // The settings file that is read: beside the executable, else in the
+    // XDG config folder.
+    static std::filesystem::path FilePath();
+
+    // Loads defaults, file and environment; reports a bad file on the debug output.
+    static Settings Load();
+
+    // The process-wide settings: loaded on first use; tests replace them.
+    static const Settings& Get();
+    static void Set(const Settings& settings);
+};
+
+}  // namespace platform

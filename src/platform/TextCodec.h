@@ -1,0 +1,27 @@
+#pragma once
+// Conversions between the ANSI code page, UTF-16 and UTF-8, through iconv.
+// The ANSI code page is a setting: by default the locale's charset, e.g. "CP936".
+// Encoding: a character the target cannot hold becomes "?". Decoding: an invalid
+// byte sequence becomes U+FFFD. An unknown code page gives the empty text.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Sets the ANSI code page (an iconv charset name); empty means the locale's charset.
+void SetAnsiCodePage(std::string_view name);
+// The charset in use, e.g. "UTF-8" or "CP936".
+std::string AnsiCodePage();
+// The charset named by LC_ALL, LC_CTYPE or LANG; "UTF-8" when they name none.
+std::string LocaleCharset();
+
+std::u16string AnsiToWide(std::string_view text);
+std::string WideToAnsi(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::u16string_view text);
+
+// Any charset to UTF-16 and back; empty text when the charset is unknown.
+std::u16string DecodeText(std::string_view text, const std::string& charset);
+std::string EncodeText(std::u16string_view text, const std::string& charset);
+
+}  // namespace platform
