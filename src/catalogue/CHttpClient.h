@@ -1,0 +1,22 @@
+#pragma once
+// Synchronous form POST and GET over HTTPS, one fresh libcurl handle per call.
+// Certificates are verified (the ca_file setting, else the system store).
+// Limits: 10 s to connect, 60 s in all. Redirects are followed; a redirected POST
+// stays a POST with the same body.
+#include <cstdint>
+#include <string>
+
+class CHttpClient {
+public:
+    // Appends the answer body to `body`; returns the libcurl code (0 on success,
+    // 2 when no handle could be made). An HTTP error status is not a failure:
+    // it is left in responseCode.
+    int Post(const std::string& url, const std::string& params, std::string& body);
+    int Get(const std::string& url, std::string& body);
+
+    // HTTP status of the last request; 0 until one produced a status.
+    int32_t responseCode = 0;
+
+private:
+    int Perform(const std::string& url, const std::string* params, std::string& body);
+};

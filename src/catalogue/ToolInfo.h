@@ -1,0 +1,27 @@
+#pragma once
+// One patch of the catalogue, read from a JSON tool object.
+#include <cstdint>
+#include <set>
+#include <string>
+
+struct cJSON;
+
+struct ToolInfo {
+    int32_t toolInfoId = 0;
+    int32_t toolTagId = 0;
+    std::string toolUrl;
+    std::string toolName;
+    std::string toolIconUrl;
+    std::string picUrl;
+    std::string toolTitle;
+    std::string iconFileName;  // the part of toolIconUrl after its last "/"
+    double score = 0;          // integer part of "score" / 10
+    int32_t count = 0;
+    double size = 0;           // megabytes ("size" is kilobytes)
+    std::set<int32_t> conflictToolInfoIds;
+
+    // Fields whose key is missing or of another JSON type keep their defaults.
+    static ToolInfo FromJson(const cJSON* object);
+    // "12,7,,12" -> {7, 12}; each item read like atoi.
+    static std::set<int32_t> ParseConflictList(const std::string& text);
+};
