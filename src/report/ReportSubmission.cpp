@@ -1,0 +1,78 @@
+#include "report/ReportSubmission.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "platform/CurlHandle.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr char kProjectId[] = "qlhnamV";
+constexpr char kBusinessId[] = "orvane";
+constexpr long kTransferLimitSeconds = 5;
+
+size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+// A host with an optional port: nothing that could turn the URL into another
+// address (a path, user info, query or whitespace).
+bool IsPlainHost(const std::string& host) {
+    if (host.empty()) return false;
+    for (unsigned char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == ':' || c == '[' || c == ']' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Md5UpperHex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr)) return {};
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+std::string ReportSignature(std::string_view body, std::string_view signingKey) {
+    std::string signed_;
+    signed_.reserve(body.size() + 2 * signingKey.size() + 16);
+    signed_.append(signingKey).append(kProjectId).append("|").append(kBusinessId).append("|");
+    signed_.append(body).append(signingKey);
+    return Md5UpperHex(signed_);
+}
+
+bool PostReport(const std::string& body) {
+    const platform::Settings& settings = platform::Settings::Get();
+    if (settings.signing_key.empty() || !IsPlainHost(settings.report_host)) return false;
+    platform::CurlHandle curl;
+    if (!curl) return false;
+    CURL* h = curl.get();
+    const std::string url = "https://" + settings.report_host + "/commonReport/report";
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTransferLimitSeconds);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // reports also run on the worker thread
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl.ApplyTrustSettings();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    platform::CurlHeaderList headers({"sign:" + ReportSignature(body, settings.signing_key),
+                                      std::string("ProjectId:") + kProjectId,
+                                      std::string("businessId:") + kBusinessId});
+    curl_easy_setopt(h, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    return curl_easy_perform(h) == CURLE_OK;
+}
