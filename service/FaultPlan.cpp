@@ -1,0 +1,78 @@
+#include "service/FaultPlan.h"
+
+#include "service/FormBody.h"
+
+namespace service {
+
+void FaultPlan::Set(const std::string& path, const Fault& fault) {
+    std::lock_guard lock(m_mutex);
+    if (fault.mode == FaultMode::None)
+        m_faults.erase(path);
+    else
+        m_faults[path] = fault;
+}
+
+void FaultPlan::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+Fault FaultPlan::For(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    if (auto exact = m_faults.find(std::string(path)); exact != m_faults.end()) return exact->second;
+    const Fault* best = nullptr;
+    size_t bestLength = 0;
+    for (const auto& [pattern, fault] : m_faults) {
+        if (pattern.size() < 2 || pattern.back() != '*') continue;
+        std::string_view prefix(pattern.data(), pattern.size() - 1);
+        if (path.substr(0, prefix.size()) == prefix && prefix.size() > bestLength) {
+            best = &fault;
+            bestLength = prefix.size();
+        }
+    }
+    if (best) return *best;
+    if (auto all = m_faults.find("*"); all != m_faults.end()) return all->second;
+    return {};
+}
+
+bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
+    path = "*";
+    if (size_t at = spec.find('@'); at != std::string_view::npos) {
+        path = std::string(spec.substr(at + 1));
+        spec = spec.substr(0, at);
+        if (path.empty() || (path != "*" && path.front() != '/')) return false;
+    }
+    std::string_view mode = spec;
+    fault = {};
+    if (size_t colon = spec.find(':'); colon != std::string_view::npos) {
+        mode = spec.substr(0, colon);
+        std::optional<int> ms = ParseDecimal(spec.substr(colon + 1));
+        if (!ms || *ms < 0 || mode != "delay") return false;
+        fault.delayMs = *ms;
+    }
+    static const std::map<std::string_view, FaultMode> modes = {
+        {"none", FaultMode::None},       {"delay", FaultMode::Delay},
+        {"silent", FaultMode::Silent},   {"cut", FaultMode::Cut},
+        {"error500", FaultMode::ServerError}, {"badjson", FaultMode::BadJson},
+        {"redirect", FaultMode::Redirect}};
+    auto found = modes.find(mode);
+    if (found == modes.end()) return false;
+    fault.mode = found->second;
+    if (fault.mode == FaultMode::Delay && fault.delayMs == 0) fault.delayMs = 2000;
+    return true;
+}
+
+bool FaultPlan::Wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_wake.wait_for(lock, limit, [this] { return m_released; });
+}
+
+void FaultPlan::Release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_wake.notify_all();
+}
+
+}  // namespace service

@@ -1,0 +1,53 @@
+#pragma once
+// Faults the service plays on purpose, for tests: chosen for every path ("*"),
+// for one path, or for the paths below a prefix ("/files/*"). Thread-safe; a
+// running service reads the plan at every request.
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace service {
+
+enum class FaultMode {
+    None,
+    Delay,        // answer after `delayMs`
+    Silent,       // accept the request and never answer (until the service stops)
+    Cut,          // send half of the body, then drop the connection
+    ServerError,  // HTTP 500 with the normal body (its "code" stays 200)
+    BadJson,      // a body that is not JSON
+    Redirect,     // 302 to "/redirected" + path, which answers like the path
+};
+
+struct Fault {
+    FaultMode mode = FaultMode::None;
+    int delayMs = 0;
+};
+
+class FaultPlan {
+public:
+    // `path` is "*", an exact path, or a prefix ending in "*".
+    void Set(const std::string& path, const Fault& fault);
+    void Clear();
+    // The most specific fault for a request path: exact, then the longest prefix, then "*".
+    Fault For(std::string_view path) const;
+
+    // Parses "mode[:ms][@path]", e.g. "delay:1500@/front/tag/list", "silent", "cut@/files/*".
+    // Modes: delay, silent, cut, error500, badjson, redirect, none. False on a bad spec.
+    static bool Parse(std::string_view spec, std::string& path, Fault& fault);
+
+    // Waits up to `limit`, or until Release(); true when released.
+    bool Wait(std::chrono::milliseconds limit);
+    // Wakes every waiting request for good (the service is stopping).
+    void Release();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::map<std::string, Fault> m_faults;
+};
+
+}  // namespace service
