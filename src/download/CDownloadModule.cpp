@@ -1,0 +1,143 @@
+#include "download/CDownloadModule.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/CAppData.h"
+#include "catalogue/DownloadToFile.h"
+#include "download/EventKZDownFileProgress.h"
+#include "download/EventKZDownloadSuccess.h"
+#include "download/IsFileUrl.h"
+#include "platform/DebugOutput.h"
+#include "platform/TextCodec.h"
+#include "toolkit/core/SNotifyCenter.h"
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+// The percentage of now/total, raised to the next whole number; -1 when it
+// does not fit into 32 bits (so that it fails the 0..100 test).
+int64_t Percentage(int64_t total, int64_t now) {
+    double percent = 0;
+    if (total == 0) percent = 0;
+    else if (now == total) percent = 100;
+    else percent = static_cast<double>(now) / static_cast<double>(total) * 100;
+    double raised = std::ceil(percent);
+    if (!(raised >= INT32_MIN && raised <= INT32_MAX)) return -1;
+    return static_cast<int32_t>(raised);
+}
+
+void FireAsync(soui::EventArgs* e) {
+    soui::SNotifyCenter::getSingleton().FireEventAsync(e);
+    e->Release();
+}
+
+}  // namespace
+
+CDownloadModule& CDownloadModule::get_instance() {
+    static CDownloadModule instance;
+    return instance;
+}
+
+CDownloadModule::CDownloadModule() {
+    SetName("CDownloadModule");
+}
+
+CDownloadModule::~CDownloadModule() {
+    stop();
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    for (CBaseTask* task : m_tasks) delete task;
+    m_tasks.clear();
+}
+
+void CDownloadModule::SetFailureReporter(FailureReporter reporter) {
+    m_failureReporter = std::move(reporter);
+}
+
+void CDownloadModule::add_task(CBaseTask* task) {
+    if (!task) return;
+    {
+        std::lock_guard<std::mutex> guard(m_lockTasks);
+        if (m_tasks.size() < kMaxWaitingTasks) {
+            m_tasks.push_back(task);
+            return;
+        }
+    }
+    delete task;
+    platform::OutputDebugStringA("task query size >= 10000");
+}
+
+size_t CDownloadModule::task_count() const {
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    return m_tasks.size();
+}
+
+CBaseTask* CDownloadModule::TakeTask() {
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    if (m_tasks.empty()) return nullptr;
+    CBaseTask* task = m_tasks.front();
+    m_tasks.pop_front();
+    return task;
+}
+
+uint32_t CDownloadModule::run() {
+    // One task per pass, then a short sleep that a stop request cuts short.
+    while (!IsStopping()) {
+        if (CBaseTask* task = TakeTask()) {
+            if (task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(task));
+            delete task;
+        }
+        if (SleepUnlessStopping(kPollMs)) break;
+    }
+    return 0;
+}
+
+void CDownloadModule::run_task(DownloadFileTask* task) {
+    if (task->m_strKind == kKindPicture) m_bNotifyProgress = false;
+    else if (task->m_strKind == kKindPackage) m_bNotifyProgress = true;
+
+    if (!IsFileUrl(task->m_strUrl)) {
+        ReportFailure(task->m_nId);
+        return;
+    }
+    std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
+    DownloadResult result = DownloadToFile(task->m_strUrl, {}, savePath, this);
+    if (result.success) {
+        auto* e = new EventKZDownloadSuccess(this);
+        e->strKind = task->m_strKind;
+        e->nId = task->m_nId;
+        FireAsync(e);
+        return;
+    }
+    // Our own abort at shutdown is not a failed download.
+    if (IsStopping()) return;
+    ReportFailure(task->m_nId);
+    platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载Url"));
+    platform::OutputDebugStringA(task->m_strUrl);
+    platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载失败！！！"));
+}
+
+void CDownloadModule::ReportFailure(int32_t id) {
+    // Under the map's lock: the UI thread may be refilling it for a new apply.
+    std::string name;
+    {
+        auto guard = CAppData::GetInstance().LockPluginInfo();
+        const auto& packages = CAppData::GetInstance().m_mapPluginInfo;
+        auto it = packages.find(id);
+        if (it == packages.end()) return;
+        name = it->second.name;
+    }
+    if (m_failureReporter) m_failureReporter(name);
+}
+
+int32_t CDownloadModule::on_download_progress(int64_t total, int64_t now) {
+    int64_t percent = Percentage(total, now);
+    if (static_cast<uint64_t>(percent) <= 100 && m_bNotifyProgress) {
+        auto* e = new EventKZDownFileProgress(this);
+        e->nProgress = static_cast<int32_t>(percent);
+        FireAsync(e);
+    }
+    // Going on is the rule; only a stopping engine aborts its transfer.
+    return IsStopping() ? 1 : 0;
+}

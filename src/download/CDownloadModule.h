@@ -1,0 +1,83 @@
+#pragma once
+// The download engine: a queue of tasks served in order by one worker thread,
+// which downloads files and tells the UI thread through the notify center
+// ("kz_downloadprogress", "kz_downloadsuccess"). The same object carries the
+// catalogue requests and their HTTP client; those run on the calling (UI)
+// thread and never touch the queue.
+//
+// Failures: a refused task (queue full) is logged and deleted; a failed download
+// is reported with ReportInstallResult(name, false) when its id is in the package
+// map, and raises no event. Stopping (destruction) aborts a transfer in flight
+// through the progress sink and deletes the tasks still waiting; a transfer
+// aborted that way is not reported as failed.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalogue/CHttpClient.h"
+#include "catalogue/IDownloadProgressSink.h"
+#include "catalogue/ToolInfo.h"
+#include "download/CBaseTask.h"
+#include "download/CThreadObject.h"
+#include "download/DownloadFileTask.h"
+#include "toolkit/core/IObject.h"
+
+class CHttpParamMaker;
+
+class CDownloadModule : public CThreadObject,
+                        public IDownloadProgressSink,
+                        public soui::SObjectImpl<soui::IObject> {
+public:
+    static constexpr size_t kMaxWaitingTasks = 10000;
+
+    // The program's engine, made on first use and destroyed at exit.
+    static CDownloadModule& get_instance();
+
+    // Tests and tools may run engines of their own.
+    CDownloadModule();
+    ~CDownloadModule();
+
+    // Takes ownership of `task` and queues it; a task beyond the limit is
+    // deleted and logged, the caller is not told. Any thread.
+    void add_task(CBaseTask* task);
+    // Number of tasks waiting (not the one running).
+    size_t task_count() const;
+
+    // Runs one download on the calling thread (the worker, or a test).
+    void run_task(DownloadFileTask* task);
+    int32_t on_download_progress(int64_t total, int64_t now) override;
+
+    // Who hears of a failed download: ReportInstallResult(name, false) unless
+    // replaced. Set it before start(); it is called on the worker thread.
+    using FailureReporter = std::function<void(const std::string& name)>;
+    void SetFailureReporter(FailureReporter reporter);
+
+    // The catalogue requests (UI thread). They fill CAppData as their
+    // descriptions in CDownloadModuleCatalogue.cpp say; lists are empty on failure.
+    void LoadGameInfo();
+    void LoadTags(const std::string& type);
+    std::vector<ToolInfo> LoadAllTools();
+    std::vector<ToolInfo> QueryToolPage(int32_t page, const std::string& tagId, const std::string& toolName);
+    std::vector<ToolInfo> QueryToolsByTags(const std::string& tagId1, const std::string& tagId2);
+    void QueryStartGameData(const std::string& toolInfoIds);
+
+    CHttpClient m_client;
+
+protected:
+    uint32_t run() override;
+
+private:
+    CBaseTask* TakeTask();
+    void ReportFailure(int32_t id);
+    int PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body);
+    void LogStatus(const char* label, int rc);
+
+    std::deque<CBaseTask*> m_tasks;
+    mutable std::mutex m_lockTasks;
+    bool m_bNotifyProgress = false;
+    FailureReporter m_failureReporter;
+};

@@ -1,0 +1,169 @@
+// The catalogue requests of CDownloadModule. Each builds its form, posts it with
+// m_client, writes its debugger line and, when the answer passes the checks of
+// CatalogueAnswer, reads it into CAppData or the returned list. A failed request
+// leaves the store unchanged (the package map is emptied before sending).
+#include <cjson/cJSON.h>
+
+#include "app/CAppData.h"
+#include "catalogue/CHttpParamMaker.h"
+#include "catalogue/JsonFields.h"
+#include "catalogue/PluginInfo.h"
+#include "catalogue/TagInfo.h"
+#include "download/CDownloadModule.h"
+#include "download/CatalogueAnswer.h"
+#include "platform/DebugOutput.h"
+#include "platform/Settings.h"
+
+namespace {
+
+constexpr char kPathGameInfo[] = "/front/gameInfo/list";
+constexpr char kPathTags[] = "/front/tag/list";
+constexpr char kPathTools[] = "/front/toolInfo/list";
+constexpr char kPathToolsByTags[] = "/front/toolInfo/listAll";
+constexpr char kPathStartGameData[] = "/front/userTool/startGameData";
+
+constexpr char kLabelAllTap[] = "GetAllTap返回值:";
+constexpr char kLabelModsInfoByTap[] = "GetModsInfoByTap返回值:";
+
+constexpr int32_t kPageSize = 8;
+constexpr int32_t kTagTypeCategory = 1;
+constexpr int32_t kTagTypeHero = 2;
+
+void AddIfNotEmpty(CHttpParamMaker& params, const char* name, const std::string& value) {
+    if (!value.empty()) params.AddParam(name, value);
+}
+
+std::vector<ToolInfo> ReadTools(const cJSON* data) {
+    std::vector<ToolInfo> tools;
+    CatalogueAnswer::ForEach(data, [&](const cJSON* item) { tools.push_back(ToolInfo::FromJson(item)); });
+    return tools;
+}
+
+}  // namespace
+
+int CDownloadModule::PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body) {
+    body.clear();
+    return m_client.Post(platform::Settings::Get().catalogue_url + path, params.GetParamString(), body);
+}
+
+void CDownloadModule::LogStatus(const char* label, int rc) {
+    std::string line = std::string(label) + std::to_string(rc) + " 状态码 = " + std::to_string(m_client.responseCode);
+    platform::OutputDebugStringA(CAppData::Utf8ToAnsi(line));
+}
+
+void CDownloadModule::LoadGameInfo() {
+    std::string body;
+    if (PostCatalogue(kPathGameInfo, CHttpParamMaker(), body) != 0) return;
+    CatalogueAnswer answer(body);
+    if (!answer) return;
+    CAppData& app = CAppData::GetInstance();
+    bool found = false;
+    CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
+        if (found) return;
+        const cJSON* alias = cJSON_GetObjectItem(item, "gameAlias");
+        if (!cJSON_IsString(alias) || std::string(alias->valuestring) != "DNF_CN") return;
+        found = true;
+        const cJSON* gameId = cJSON_GetObjectItem(item, "gameId");
+        if (cJSON_IsNumber(gameId)) app.m_nGameId = jsonfields::IntegerPart(gameId->valuedouble);
+        const cJSON* pkgId = cJSON_GetObjectItem(item, "pkgId");
+        if (cJSON_IsString(pkgId)) app.m_strPkgId = pkgId->valuestring;
+    });
+}
+
+void CDownloadModule::LoadTags(const std::string& type) {
+    CHttpParamMaker params;
+    params.AddParam("type", type);
+    std::string body;
+    int rc = PostCatalogue(kPathTags, params, body);
+    platform::OutputDebugStringA(body);
+    if (rc != 0) return;
+    CatalogueAnswer answer(body);
+    if (!answer) return;
+    CAppData& app = CAppData::GetInstance();
+    // Each tag's own type decides where it goes, whatever type was asked for.
+    CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
+        TagInfo tag = TagInfo::FromJson(item);
+        int32_t tagType = TagInfo::TypeFromJson(item);
+        if (tagType == kTagTypeCategory) app.m_setCategoryTags.insert(tag);
+        else if (tagType == kTagTypeHero && app.m_setHeroTagIds.count(tag.tagId)) app.m_setHeroTags.insert(tag);
+    });
+}
+
+std::vector<ToolInfo> CDownloadModule::LoadAllTools() {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    std::string body;
+    int rc = PostCatalogue(kPathTools, params, body);
+    LogStatus(kLabelAllTap, rc);
+    if (rc != 0) return {};
+    CatalogueAnswer answer(body);
+    if (!answer) return {};
+    std::vector<ToolInfo> tools = ReadTools(answer.data());
+    CAppData& app = CAppData::GetInstance();
+    for (const ToolInfo& tool : tools) {
+        app.m_mapTileTools.emplace(tool.toolInfoId, tool);
+        app.m_mapListTools.emplace(tool.toolInfoId, tool);
+    }
+    return tools;
+}
+
+std::vector<ToolInfo> CDownloadModule::QueryToolPage(int32_t page, const std::string& tagId,
+                                                     const std::string& toolName) {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    params.AddParam("isPage", "true");
+    params.AddParam("pageSize", kPageSize);
+    params.AddParam("page", page);
+    AddIfNotEmpty(params, "tagId", tagId);
+    AddIfNotEmpty(params, "toolName", toolName);
+    std::string body;
+    int rc = PostCatalogue(kPathTools, params, body);
+    LogStatus(kLabelAllTap, rc);
+    if (rc != 0) return {};
+    CatalogueAnswer answer(body);
+    if (!answer) return {};
+    std::vector<ToolInfo> tools = ReadTools(answer.data());
+    const cJSON* pageInfo = cJSON_GetObjectItem(answer.root(), "pageInfo");
+    const cJSON* pages = pageInfo ? cJSON_GetObjectItem(pageInfo, "pages") : nullptr;
+    if (cJSON_IsNumber(pages)) CAppData::GetInstance().m_nPageCount = jsonfields::IntegerPart(pages->valuedouble);
+    return tools;
+}
+
+std::vector<ToolInfo> CDownloadModule::QueryToolsByTags(const std::string& tagId1, const std::string& tagId2) {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    AddIfNotEmpty(params, "tagId1", tagId1);
+    AddIfNotEmpty(params, "tagId2", tagId2);
+    std::string body;
+    int rc = PostCatalogue(kPathToolsByTags, params, body);
+    LogStatus(kLabelModsInfoByTap, rc);
+    if (rc != 0) return {};
+    CatalogueAnswer answer(body);
+    if (!answer) return {};
+    return ReadTools(answer.data());
+}
+
+void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
+    CAppData& app = CAppData::GetInstance();
+    {
+        auto guard = app.LockPluginInfo();
+        app.m_mapPluginInfo.clear();
+    }
+    CHttpParamMaker params;
+    params.AddParam("gameId", app.m_nGameId);
+    params.AddParam("toolInfoIds", toolInfoIds);
+    std::string body;
+    int rc = PostCatalogue(kPathStartGameData, params, body);
+    platform::OutputDebugStringA(body);
+    if (rc != 0) return;
+    CatalogueAnswer answer(body);
+    if (!answer) return;
+    // Read outside the lock, publish under it: the worker only waits for the swap.
+    std::map<int32_t, PluginInfo> packages;
+    CatalogueAnswer::ForEach(cJSON_GetObjectItem(answer.data(), "pluginInfos"), [&](const cJSON* item) {
+        PluginInfo plugin = PluginInfo::FromJson(item);
+        packages.emplace(plugin.toolInfoId, std::move(plugin));
+    });
+    auto guard = app.LockPluginInfo();
+    app.m_mapPluginInfo.swap(packages);
+}

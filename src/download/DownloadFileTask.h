@@ -1,0 +1,20 @@
+#pragma once
+// One file to fetch: a catalogue picture (kind "1") or a patch package (kind "2").
+#include <cstdint>
+#include <string>
+
+#include "download/CBaseTask.h"
+
+inline constexpr char kKindPicture[] = "1";
+inline constexpr char kKindPackage[] = "2";
+
+class DownloadFileTask : public CBaseTask {
+public:
+    // `url` is UTF-8; `savePath` is in the ANSI code page; `id` is the toolInfoId.
+    DownloadFileTask(std::string url, std::string savePath, std::string kind, int32_t id);
+
+    std::string m_strUrl;
+    std::string m_strSavePath;
+    std::string m_strKind;
+    int32_t m_nId = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Extraction of a patch package (a zip archive) below a folder.
+#include <string>
+
+// Extracts every entry of `zipPath` below `destDir` (created when missing, one
+// level), creating the folders the entry names walk through. Names carrying the
+// UTF-8 flag are read as UTF-8, others in the ANSI code page; "\" and "/" both
+// separate folders. An existing file is replaced even when it is read-only, and
+// every file gets its entry's DOS time stamp (local time) as access and
+// modification time.
+//
+// False when the archive cannot be opened or an entry cannot be extracted; the
+// loop then stops and what was written stays. An entry is refused (false, nothing
+// written for it) when its name is absolute ("/", "\" or a drive letter), has a
+// ".." segment, or is longer than 259 bytes. Nothing is ever written outside
+// `destDir`, and no link is followed when a file is written. An archive without
+// entries gives true. The archive itself is left in place.
+bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir);

@@ -1,0 +1,167 @@
+// The engine against a loopback HTTPS server: real transfers, real files.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "catalogue/HttpsFixture.h"
+#include "download/CDownloadModule.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+std::atomic<int> g_liveTasks{0};
+
+class CountedTask : public DownloadFileTask {
+public:
+    CountedTask(std::string url, std::string path, std::string kind, int32_t id)
+        : DownloadFileTask(std::move(url), std::move(path), std::move(kind), id) { ++g_liveTasks; }
+    ~CountedTask() override { --g_liveTasks; }
+};
+
+std::string Payload(size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + seed);
+    return bytes;
+}
+
+class EngineDownload : public HttpsFixture {
+protected:
+    void SetUp() override {
+        HttpsFixture::SetUp();
+        CAppData::GetInstance().Reset();
+        g_liveTasks = 0;
+        engine = std::make_unique<CDownloadModule>();
+        engine->SetFailureReporter([this](const std::string& name) { failures.Add(name); });
+    }
+    void TearDown() override {
+        engine.reset();
+        CAppData::GetInstance().Reset();
+        HttpsFixture::TearDown();
+    }
+    void Serve(const std::string& path, const std::string& bytes) {
+        server->server().Get(path, [bytes](const httplib::Request&, httplib::Response& res) {
+            res.set_content(bytes, "application/zip");
+        });
+    }
+    // An endless answer that trickles out until the client goes away.
+    void ServeForever(const std::string& path) {
+        server->server().Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+                ++trickles;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return sink.write("0123456789abcdef", 16);
+            });
+        });
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    TempDir dir;
+    EngineEvents events;
+    FailureLog failures;
+    std::atomic<int> trickles{0};
+    std::unique_ptr<CDownloadModule> engine;
+};
+
+TEST_F(EngineDownload, PackagesAndPicturesArriveInOrderWithProgressForPackagesOnly) {
+    std::string big = Payload(2 * 1024 * 1024, 1), icon = Payload(3000, 2), second = Payload(100000, 3);
+    Serve("/p/big.zip", big);
+    Serve("/i/icon.png", icon);
+    Serve("/p/second.zip", second);
+    ASSERT_TRUE(server->Start());
+    engine->start();
+    engine->add_task(new DownloadFileTask(Url("/p/big.zip"), Path("big.zip"), "2", 11));
+    engine->add_task(new DownloadFileTask(Url("/i/icon.png"), Path("icon.png"), "1", 12));
+    engine->add_task(new DownloadFileTask(Url("/p/second.zip"), Path("second.zip"), "2", 13));
+
+    ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() == 3; }));
+    EXPECT_EQ(events.successes, (std::vector<std::string>{"2:11", "1:12", "2:13"}));
+    // The picture between the packages raises no progress, right after a package did.
+    auto& seq = events.sequence;
+    auto firstDone = std::find(seq.begin(), seq.end(), "2:11");
+    auto iconDone = std::find(seq.begin(), seq.end(), "1:12");
+    ASSERT_TRUE(firstDone != seq.end() && iconDone != seq.end());
+    EXPECT_NE(firstDone, seq.begin()) << "the first package raised progress";
+    EXPECT_EQ(iconDone - firstDone, 1);
+    EXPECT_GT(std::count(iconDone, seq.end(), "p"), 0) << "the second package raised progress";
+    EXPECT_EQ(ReadFile(dir / "big.zip"), big);
+    EXPECT_EQ(ReadFile(dir / "icon.png"), icon);
+    EXPECT_EQ(ReadFile(dir / "second.zip"), second);
+
+    ASSERT_FALSE(events.progress.empty());
+    EXPECT_EQ(events.progress.back(), 100);
+    for (int p : events.progress) {
+        EXPECT_GE(p, 0);
+        EXPECT_LE(p, 100);
+    }
+    EXPECT_TRUE(failures.Names().empty());
+}
+
+TEST_F(EngineDownload, AnErrorStatusStillCountsAsAFinishedDownload) {
+    server->server().Get("/p/gone.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("missing", "text/plain");
+    });
+    ASSERT_TRUE(server->Start());
+    engine->start();
+    engine->add_task(new DownloadFileTask(Url("/p/gone.zip"), Path("gone.zip"), "2", 4));
+    ASSERT_TRUE(events.PumpUntil([&] { return !events.successes.empty(); }));
+    EXPECT_EQ(ReadFile(dir / "gone.zip"), "missing");
+}
+
+TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
+    ASSERT_TRUE(server->Start());
+    PutPackage(21, "pkgBroken");
+    std::string deadUrl = "https://127.0.0.1:1/p/dead.zip";  // nothing listens on port 1
+    platform::DebugOutputCapture capture;
+    engine->start();
+    engine->add_task(new DownloadFileTask(deadUrl, Path("dead.zip"), "2", 21));
+    engine->add_task(new DownloadFileTask(deadUrl, Path("dead.png"), "1", 22));  // not in the map
+    auto* last = new CountedTask(deadUrl, Path("x.zip"), "2", 23);
+    engine->add_task(last);
+    ASSERT_TRUE(events.PumpUntil([] { return g_liveTasks == 0; }));
+    EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBroken"});
+    EXPECT_TRUE(events.successes.empty());
+    std::vector<std::string> lines = capture.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "下载Url");
+    EXPECT_EQ(lines[1], deadUrl);
+    EXPECT_EQ(lines[2], "下载失败！！！");
+}
+
+TEST_F(EngineDownload, UnwritableSavePathIsAFailedTransfer) {
+    Serve("/p/ok.zip", "data");
+    ASSERT_TRUE(server->Start());
+    PutPackage(30, "pkgNoFolder");
+    engine->start();
+    engine->add_task(new CountedTask(Url("/p/ok.zip"), Path("no/such/folder/ok.zip"), "2", 30));
+    ASSERT_TRUE(events.PumpUntil([&] { return g_liveTasks == 0 && !failures.Names().empty(); }));
+    EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgNoFolder"});
+    EXPECT_TRUE(events.successes.empty());
+}
+
+TEST_F(EngineDownload, ShutdownAbortsTheTransferInFlightAndReleasesWaitingTasks) {
+    ServeForever("/p/endless.zip");
+    Serve("/p/later.zip", "later");
+    ASSERT_TRUE(server->Start());
+    PutPackage(40, "pkgEndless");
+    engine->start();
+    engine->add_task(new CountedTask(Url("/p/endless.zip"), Path("endless.zip"), "2", 40));
+    ASSERT_TRUE(events.PumpUntil([&] { return trickles > 3; }));
+    for (int id = 41; id <= 43; ++id)
+        engine->add_task(new CountedTask(Url("/p/later.zip"), Path("later" + std::to_string(id)), "2", id));
+    EXPECT_EQ(engine->task_count(), 3u);
+
+    engine.reset();  // must return without killing anything
+    EXPECT_EQ(g_liveTasks, 0);
+    events.Pump();
+    EXPECT_TRUE(events.successes.empty());
+    EXPECT_TRUE(failures.Names().empty()) << "our own abort is not a failed download";
+    EXPECT_FALSE(std::filesystem::exists(dir / "later41"));
+}
+
+}  // namespace
