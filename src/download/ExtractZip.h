@@ -13,6 +13,7 @@
 // loop then stops and what was written stays. An entry is refused (false, nothing
 // written for it) when its name is absolute ("/", "\" or a drive letter), has a
 // ".." segment, or is longer than 259 bytes. Nothing is ever written outside
-// `destDir`, and no link is followed when a file is written. An archive without
-// entries gives true. The archive itself is left in place.
+// `destDir`, and no link is followed when a file is written. An archive of
+// folder entries only gives true; one without any entry fails, because minizip
+// cannot open it. The archive itself is left in place.
 bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir);
