@@ -10,6 +10,7 @@
 #include "download/IsFileUrl.h"
 #include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
+#include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
 
 namespace {
@@ -40,7 +41,8 @@ CDownloadModule& CDownloadModule::get_instance() {
     return instance;
 }
 
-CDownloadModule::CDownloadModule() {
+CDownloadModule::CDownloadModule()
+    : m_failureReporter([](const std::string& name) { ReportInstallResult(name, false); }) {
     SetName("CDownloadModule");
 }
 

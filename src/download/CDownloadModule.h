@@ -64,6 +64,8 @@ public:
     std::vector<ToolInfo> QueryToolPage(int32_t page, const std::string& tagId, const std::string& toolName);
     std::vector<ToolInfo> QueryToolsByTags(const std::string& tagId1, const std::string& tagId2);
     void QueryStartGameData(const std::string& toolInfoIds);
+    // The game-path query of cafe machines on m_client: the game folder, or empty.
+    std::u16string QueryGamePath(const std::string& gameId);
 
     CHttpClient m_client;
 

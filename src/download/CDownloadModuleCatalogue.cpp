@@ -11,6 +11,7 @@
 #include "catalogue/TagInfo.h"
 #include "download/CDownloadModule.h"
 #include "download/CatalogueAnswer.h"
+#include "env/GamePathQuery.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 
@@ -166,4 +167,8 @@ void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
     });
     auto guard = app.LockPluginInfo();
     app.m_mapPluginInfo.swap(packages);
+}
+
+std::u16string CDownloadModule::QueryGamePath(const std::string& gameId) {
+    return ::QueryGamePath(m_client, gameId);
 }
