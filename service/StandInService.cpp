@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <fstream>
 
@@ -74,6 +75,11 @@ std::string StandInService::origin() const {
 std::string StandInService::gamePathOrigin() const { return "https://localhost:" + std::to_string(m_gamePathPort); }
 
 void StandInService::ConfigureServer(httplib::Server& server, int threads) {
+    // No SO_REUSEPORT: a second service on a busy port must fail, not share the port.
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server.set_payload_max_length(kMaxBody);
     server.set_keep_alive_max_count(1000);
