@@ -1,0 +1,51 @@
+#include "toolkit/qt/SHostDialog.h"
+
+#include <QTimer>
+
+#include "toolkit/qt/WinMsg.h"
+
+namespace soui {
+
+SHostDialog::SHostDialog(const std::string& layoutResId) : SHostWnd(layoutResId) {}
+
+SHostDialog::~SHostDialog() {
+    if (m_pLoop) m_pLoop->exit(m_nRetCode);
+}
+
+int SHostDialog::DoModal(QWidget* owner) {
+    if (!m_bCreated && !Create(owner)) return -1;
+    m_bEnded = false;
+    setWindowModality(Qt::ApplicationModal);
+    SendMessage(WM_INITDIALOG);
+    if (!m_bEnded) {
+        if (owner) CenterWindow(owner);
+        show();
+        raise();
+        activateWindow();
+        QEventLoop loop;
+        m_pLoop = &loop;
+        QPointer<SHostDialog> guard(this);
+        loop.exec(QEventLoop::DialogExec);
+        if (!guard) return m_nRetCode;
+        m_pLoop = nullptr;
+    }
+    hide();
+    return m_nRetCode;
+}
+
+void SHostDialog::EndDialog(int code) {
+    m_nRetCode = code;
+    m_bEnded = true;
+    for (auto& [id, timer] : m_timers) (void)id, timer->stop();
+    if (m_pLoop) m_pLoop->exit(code);
+}
+
+bool SHostDialog::_HandleEvent(EventArgs* evt) {
+    if (evt->GetID() == EVT_CMD && (evt->idFrom == IDOK || evt->idFrom == IDCANCEL)) {
+        EndDialog(evt->idFrom);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace soui

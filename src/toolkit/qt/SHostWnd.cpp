@@ -1,0 +1,276 @@
+#include "toolkit/qt/SHostWnd.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <pugixml.hpp>
+
+#include "platform/DebugOutput.h"
+#include "toolkit/core/AttrParse.h"
+#include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/WinMsg.h"
+
+namespace soui {
+
+SHostWnd::SHostWnd(const std::string& layoutResId) : QWidget(nullptr), m_strLayout(layoutResId) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setMouseTracking(true);
+}
+
+SHostWnd::~SHostWnd() {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (m_pTipCtrl && app && app->GetToolTipFactory()) app->GetToolTipFactory()->DestroyToolTip(m_pTipCtrl);
+    m_pTipCtrl = nullptr;
+}
+
+bool SHostWnd::Create(QWidget* owner) {
+    SApplication* app = SApplication::getSingletonPtr();
+    if (!app) return false;
+    pugi::xml_document doc;
+    if (!app->LoadXmlDocment(doc, m_strLayout)) {
+        platform::OutputDebugStringA("SHostWnd: cannot load layout " + m_strLayout);
+        return false;
+    }
+    return CreateFromXml(doc.document_element(), owner);
+}
+
+bool SHostWnd::SetHostAttribute(const std::string& name, const std::string& value) {
+    int n = 0;
+    SApplication* app = SApplication::getSingletonPtr();
+    if (name == "width") {
+        if (ParseInt(value, n)) m_szInit.setWidth(n);
+    } else if (name == "height") {
+        if (ParseInt(value, n)) m_szInit.setHeight(n);
+    } else if (name == "size") {
+        CSize s;
+        if (ParseSize2(value, s)) m_szInit = QSize(s.cx, s.cy);
+    } else if (name == "minsize") {
+        CSize s;
+        if (ParseSize2(value, s)) m_szMin = QSize(s.cx, s.cy);
+    } else if (name == "resizable") {
+        m_bResizable = ParseBool(value);
+    } else if (name == "toolWindow" || name == "toolwindow") {
+        if (ParseBool(value)) setWindowFlags(windowFlags() | Qt::Tool);
+    } else if (name == "translucent") {
+        m_bTranslucent = ParseBool(value);
+        setAttribute(Qt::WA_TranslucentBackground, m_bTranslucent);
+    } else if (name == "alpha" || name == "opacity") {
+        if (ParseInt(value, n)) setWindowOpacity(std::clamp(n, 0, 255) / 255.0);
+    } else if (name == "title") {
+        setWindowTitle(Q(app ? app->GetUiDef().ResolveValue(value) : value));
+    } else if (name == "bigIcon" || name == "smallIcon") {
+        if (app) {
+            QIcon icon = app->LoadIcon(value);
+            if (!icon.isNull()) setWindowIcon(icon);
+        }
+    } else if (name == "name") {
+        setObjectName(Q(value));
+    } else if (name == "margin" || name == "appWnd" || name == "wndType" || name == "trCtx" ||
+               name == "sendWheel2Hover" || name == "allowSpy") {
+        // The resize border and window-manager details are the window manager's here.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
+    if (m_bCreated) return true;
+    if (!soui) return false;
+    if (owner) {
+        // An owned window stays above its owner; a tool window needs the parent for that.
+        setParent(owner, windowFlags());
+    }
+    for (auto a : soui.attributes())
+        if (!SetHostAttribute(a.name(), a.value()))
+            platform::OutputDebugStringA("layout: <SOUI>: unknown attribute \"" + std::string(a.name()) + "\"");
+    m_pRoot = new SWindow(this);
+    pugi::xml_node root = soui.child("root");
+    if (root) m_pRoot->InitFromXml(root);
+    QSize size = m_szInit;
+    if (size.width() <= 0 || size.height() <= 0) {
+        QSize want = m_pRoot->GetDesiredSize();
+        if (size.width() <= 0) size.setWidth(std::max(1, want.width()));
+        if (size.height() <= 0) size.setHeight(std::max(1, want.height()));
+    }
+    if (!m_bResizable) setFixedSize(size);
+    else {
+        resize(size);
+        if (!m_szMin.isEmpty()) setMinimumSize(m_szMin);
+    }
+    m_pRoot->setGeometry(0, 0, size.width(), size.height());
+    m_pRoot->UpdateChildrenPosition();
+    SApplication* app = SApplication::getSingletonPtr();
+    if (app && app->GetToolTipFactory()) m_pTipCtrl = app->GetToolTipFactory()->CreateToolTip(this);
+    m_bCreated = true;
+    return true;
+}
+
+void SHostWnd::DestroyWindow() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    for (auto& [id, timer] : m_timers) timer->stop();
+    if (m_pTipCtrl) m_pTipCtrl->ClearTip();
+    hide();
+    if (m_onDestroyed) {
+        auto fn = m_onDestroyed;
+        fn();
+    }
+}
+
+SWindow* SHostWnd::FindChildByName(const std::string& name, int depth) const {
+    if (!m_pRoot) return nullptr;
+    if (m_pRoot->GetName() == name) return m_pRoot;
+    return m_pRoot->FindChildByName(name, depth);
+}
+
+SWindow* SHostWnd::FindChildByID(int id, int depth) const {
+    if (!m_pRoot) return nullptr;
+    if (m_pRoot->GetID() == id && id != 0) return m_pRoot;
+    return m_pRoot->FindChildByID(id, depth);
+}
+
+intptr_t SHostWnd::SendMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+    bool handled = false;
+    intptr_t result = OnMessage(msg, wParam, lParam, handled);
+    if (handled) return result;
+    switch (msg) {
+        case WM_INITDIALOG: return OnInitDialog() ? 1 : 0;
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
+                case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
+                case SC_RESTORE: ShowWindow(SW_RESTORE); break;
+                case SC_CLOSE: SendMessage(WM_CLOSE); break;
+                default: break;
+            }
+            return 0;
+        default: return 0;
+    }
+}
+
+void SHostWnd::PostMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+    QPointer<SHostWnd> guard(this);
+    QMetaObject::invokeMethod(
+        this, [guard, msg, wParam, lParam] { if (guard) guard->SendMessage(msg, wParam, lParam); },
+        Qt::QueuedConnection);
+}
+
+intptr_t SHostWnd::OnMessage(unsigned, uintptr_t, intptr_t, bool& handled) {
+    handled = false;
+    return 0;
+}
+
+bool SHostWnd::_HandleEvent(EventArgs*) { return false; }
+
+void SHostWnd::ShowWindow(int cmd) {
+    if (m_bDestroyed) return;
+    switch (cmd) {
+        case SW_HIDE: hide(); break;
+        case SW_MINIMIZE: showMinimized(); break;
+        case SW_MAXIMIZE:
+            // A fixed-size window cannot grow; it still reports the maximised state.
+            showMaximized();
+            break;
+        case SW_RESTORE:
+        case SW_SHOWNORMAL: showNormal(); break;
+        case SW_SHOWNOACTIVATE:
+            setAttribute(Qt::WA_ShowWithoutActivating);
+            show();
+            break;
+        default: show(); break;
+    }
+}
+
+void SHostWnd::CenterWindow(QWidget* over) {
+    QRect area;
+    if (over) area = over->frameGeometry();
+    else if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isEmpty()) return;
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void SHostWnd::SetTopmost(bool topmost) {
+    bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (visible) show();
+}
+
+void SHostWnd::SetTimer(int id, int elapseMs) {
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+    }
+    timer->start(elapseMs);
+}
+
+void SHostWnd::KillTimer(int id) {
+    auto it = m_timers.find(id);
+    if (it != m_timers.end()) it->second->stop();
+}
+
+void SHostWnd::RelayMouseToToolTip(SWindow* from, unsigned msg, const QPoint& local) {
+    if (!m_pTipCtrl || !from) return;
+    QPoint pt = from->mapTo(this, local);
+    if (msg == WM_MOUSEMOVE) {
+        SWindow* tool = from;
+        while (tool && tool->GetToolTipText().isEmpty()) tool = tool->GetParentWnd();
+        if (!tool) {
+            if (m_lastTool != TIPID{}) m_pTipCtrl->ClearTip();
+            m_lastTool = {};
+        } else {
+            TIPID id{reinterpret_cast<uintptr_t>(tool), 0};
+            QRect rc(tool->mapTo(this, QPoint(0, 0)), tool->size());
+            m_pTipCtrl->UpdateTip(id, rc, tool->GetToolTipText());
+            m_lastTool = id;
+        }
+    }
+    m_pTipCtrl->RelayEvent(msg, pt);
+}
+
+void SHostWnd::closeEvent(QCloseEvent* e) {
+    // The window decides itself whether it closes (OnClose).
+    e->ignore();
+    if (!m_bDestroyed) SendMessage(WM_CLOSE);
+}
+
+void SHostWnd::resizeEvent(QResizeEvent*) {
+    if (m_pRoot) m_pRoot->setGeometry(rect());
+    int type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+    OnSize(type, size());
+}
+
+void SHostWnd::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        int type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
+        OnSize(type, size());
+    }
+}
+
+void SHostWnd::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void SHostWnd::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) OnLButtonUp(e->position().toPoint());
+}
+
+void SHostWnd::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
+
+void SHostWnd::BeginDrag(const QPoint& globalPos) {
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    m_bDragging = true;
+    m_dragOffset = globalPos - frameGeometry().topLeft();
+}
+
+void SHostWnd::DragTo(const QPoint& globalPos) {
+    if (m_bDragging) move(globalPos - m_dragOffset);
+}
+
+}  // namespace soui

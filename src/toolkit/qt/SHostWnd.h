@@ -1,0 +1,128 @@
+#pragma once
+// A frameless top-level window built from a layout resource.
+//
+// Layout: <SOUI name title width height resizable toolWindow translucent
+// alpha bigIcon smallIcon minsize ...><root ...>children</root></SOUI>.
+// Life: construct with the layout name, Create(), SendMessage(WM_INITDIALOG)
+// (OnInitDialog runs), then ShowWindow. DestroyWindow() hides the window and
+// ends it (the object itself belongs to its owner, often a stack variable).
+// Messages: SendMessage/PostMessage reach OnMessage; the default handles
+// WM_INITDIALOG, WM_CLOSE (OnClose, which destroys), WM_SYSCOMMAND
+// (minimise, maximise, restore, close). Events of the controls that nobody
+// handled arrive in _HandleEvent.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "toolkit/core/EventArgs.h"
+#include "toolkit/qt/IToolTip.h"
+#include "toolkit/qt/SWindow.h"
+
+class QTimer;
+
+namespace pugi {
+class xml_node;
+}
+
+namespace soui {
+
+class IToolTip;
+
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5,
+             SW_MINIMIZE = 6, SW_RESTORE = 9 };
+
+class SHostWnd : public QWidget {
+public:
+    explicit SHostWnd(const std::string& layoutResId = {});
+    ~SHostWnd() override;
+
+    // Builds the window from its layout; false when the layout is missing or broken.
+    bool Create(QWidget* owner = nullptr);
+    // Builds from an already parsed <SOUI> element (inline layouts).
+    bool CreateFromXml(const pugi::xml_node& soui, QWidget* owner = nullptr);
+    bool IsWindow() const { return m_bCreated && !m_bDestroyed; }
+    void DestroyWindow();
+
+    SWindow* GetRoot() const { return m_pRoot; }
+    SWindow* FindChildByName(const std::string& name, int depth = -1) const;
+    SWindow* FindChildByID(int id, int depth = -1) const;
+    template <class T>
+    T* FindChildByName2(const std::string& name, int depth = -1) const {
+        if (!m_pRoot) {
+            SWindow::LogLookupFailure(T::GetClassName(), name, depth);
+            return nullptr;
+        }
+        if (m_pRoot->GetName() == name) {
+            if (auto* t = dynamic_cast<T*>(m_pRoot)) return t;
+        }
+        return m_pRoot->FindChildByName2<T>(name, depth);
+    }
+
+    // Messages, synchronous and queued.
+    intptr_t SendMessage(unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    void PostMessage(unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+
+    void ShowWindow(int cmd);
+    void CenterWindow(QWidget* over = nullptr);
+    void SetTopmost(bool topmost);
+    void SetWindowText(const QString& text) { setWindowTitle(text); }
+    QString GetWindowText() const { return windowTitle(); }
+    void SetTimer(int id, int elapseMs);
+    void KillTimer(int id);
+
+    // The event handler of the window's controls; true when handled.
+    virtual bool _HandleEvent(EventArgs* evt);
+
+    // Called by controls.
+    void RelayMouseToToolTip(SWindow* from, unsigned msg, const QPoint& local);
+    void NotifyLButtonUp(const QPoint& pt) { OnLButtonUp(pt); }
+    IToolTip* GetToolTip() const { return m_pTipCtrl; }
+    // Called once the window is destroyed (the application ends its loop).
+    void SetOnDestroyed(std::function<void()> fn) { m_onDestroyed = std::move(fn); }
+    const std::string& GetLayoutResId() const { return m_strLayout; }
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnClose() { DestroyWindow(); }
+    virtual void OnTimer(int) {}
+    virtual void OnSize(int type, const QSize& size) { (void)type, (void)size; }
+    virtual void OnLButtonUp(const QPoint&) {}
+    // Any message; set `handled` to stop the default handling.
+    virtual intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled);
+    // The root element's own attributes of <SOUI>.
+    virtual bool SetHostAttribute(const std::string& name, const std::string& value);
+
+    void closeEvent(QCloseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+
+    std::string m_strLayout;
+    SWindow* m_pRoot = nullptr;
+    IToolTip* m_pTipCtrl = nullptr;
+    bool m_bCreated = false;
+    bool m_bDestroyed = false;
+    bool m_bResizable = true;
+    bool m_bTranslucent = false;
+    QSize m_szInit;
+    QSize m_szMin;
+    std::map<int, QTimer*> m_timers;
+    std::function<void()> m_onDestroyed;
+    TIPID m_lastTool;
+
+    friend class SCaption;
+    QPoint m_dragOffset;
+    bool m_bDragging = false;
+
+public:
+    // Moves the window with the mouse (used by caption areas).
+    void BeginDrag(const QPoint& globalPos);
+    void DragTo(const QPoint& globalPos);
+    void EndDrag() { m_bDragging = false; }
+};
+
+}  // namespace soui
