@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <fstream>
@@ -76,9 +78,12 @@ std::string StandInService::gamePathOrigin() const { return "https://localhost:"
 
 void StandInService::ConfigureServer(httplib::Server& server, int threads) {
     // No SO_REUSEPORT: a second service on a busy port must fail, not share the port.
+    // TCP_NODELAY: headers and body go out in separate writes, and Nagle's wait for
+    // the delayed ACK would cost 40 ms per answer.
     server.set_socket_options([](int sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server.set_payload_max_length(kMaxBody);

@@ -57,7 +57,10 @@ int Serve(CommandLine& line) {
         line.config.keyFile = files.serverKey;
     }
 
-    // Signals are taken by sigwait below, not by whichever thread they hit.
+    // Signals are taken by sigwait below, not by whichever thread they hit. A shell
+    // may have started us with them ignored, and ignored signals never reach sigwait.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
