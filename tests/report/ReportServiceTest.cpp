@@ -1,0 +1,49 @@
+// The reports against the stand-in service, which checks every signature.
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+#include "report/ReportEvents.h"
+#include "report/ReportSubmission.h"
+#include "service/testing/RunningService.h"
+#include "support/FakeMachine.h"
+
+namespace {
+
+TEST(ReportService, AcceptsSignedReportsUnderBothCodePages) {
+    service::testing::RunningService svc;
+    ASSERT_TRUE(svc.Start()) << svc.error();
+    testsupport::FakeMachine machine;
+    for (const char* codePage : {"UTF-8", "CP936"}) {
+        machine.ChangeSettings([&](platform::Settings& s) {
+            platform::Settings served = svc.Settings();
+            s.report_host = served.report_host;
+            s.signing_key = served.signing_key;
+            s.ca_file = served.ca_file;
+            s.codepage = codePage;
+        });
+        size_t before = svc.Reports().size();
+        ReportAppStart();
+        ReportPatchOn(platform::WideToAnsi(u"鬼剑士"));
+        auto reports = svc.Reports();
+        ASSERT_EQ(reports.size(), before + 2) << codePage;
+        EXPECT_EQ(reports.back().Header("sign"), ReportSignature(reports.back().body, svc.signingKey()));
+        EXPECT_NE(reports.back().body.find("\t1\xE3\x80\x81\xE9\xAC\xBC\xE5\x89\x91\xE5\xA3\xAB\t"), std::string::npos)
+            << codePage;
+    }
+}
+
+TEST(ReportService, AWrongKeyIsRefusedButStillDelivered) {
+    service::testing::RunningService svc;
+    ASSERT_TRUE(svc.Start()) << svc.error();
+    testsupport::FakeMachine machine;
+    machine.ChangeSettings([&](platform::Settings& s) {
+        s = svc.Settings();
+        s.wineprefix = machine.prefix().string();
+        s.registry_file = machine.storeFile().string();
+        s.signing_key = "WRONGKEY000000000000";
+    });
+    EXPECT_TRUE(PostReport("x\t"));  // the service answers with an error status
+    EXPECT_TRUE(svc.Reports().empty());
+}
+
+}  // namespace
