@@ -88,6 +88,14 @@ bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
     for (auto a : soui.attributes())
         if (!SetHostAttribute(a.name(), a.value()))
             platform::OutputDebugStringA("layout: <SOUI>: unknown attribute \"" + std::string(a.name()) + "\"");
+    SApplication* app = SApplication::getSingletonPtr();
+    if (app) {
+        // Skins and style classes given inside a layout join the global ones.
+        for (auto skin : soui.children("skin")) app->GetUiDef().LoadSkins(skin, app->GetResProviderMgr());
+        for (auto style : soui.children("style"))
+            for (auto cls : style.children("class"))
+                app->GetUiDef().AddStyleClass(cls.attribute("name").value(), AttributesOf(cls));
+    }
     m_pRoot = new SWindow(this);
     pugi::xml_node root = soui.child("root");
     if (root) m_pRoot->InitFromXml(root);
@@ -104,8 +112,7 @@ bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
     }
     m_pRoot->setGeometry(0, 0, size.width(), size.height());
     m_pRoot->UpdateChildrenPosition();
-    SApplication* app = SApplication::getSingletonPtr();
-    if (app && app->GetToolTipFactory()) m_pTipCtrl = app->GetToolTipFactory()->CreateToolTip(this);
+    if (app && app->GetToolTipFactory() && WantsToolTip()) m_pTipCtrl = app->GetToolTipFactory()->CreateToolTip(this);
     m_bCreated = true;
     return true;
 }

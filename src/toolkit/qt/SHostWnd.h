@@ -85,6 +85,8 @@ public:
 
 protected:
     virtual bool OnInitDialog() { return true; }
+    // Whether the window relays to a tooltip of its own (tooltips and menus do not).
+    virtual bool WantsToolTip() const { return true; }
     virtual void OnClose() { DestroyWindow(); }
     virtual void OnTimer(int) {}
     virtual void OnSize(int type, const QSize& size) { (void)type, (void)size; }
