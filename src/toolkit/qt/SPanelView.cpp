@@ -32,7 +32,7 @@ bool SPanelView::SetAttribute(const std::string& name, const std::string& value,
         m_colorItemSel = ToQColor(value);
     } else if (name == "curSel") {
         if (ParseInt(value, n)) m_nSel = n;
-    } else if (name == "hotTrack" || name == "wantTab" || name == "header" || name == "dividerSize") {
+    } else if (name == "hotTrack" || name == "wantTab" || name == "header" || name == "headerHeight" || name == "dividerSize") {
         // Hover always tracks; Tab handling and headers are not needed here.
     } else {
         return SWindow::SetAttribute(name, value, loading);
