@@ -1,0 +1,44 @@
+#pragma once
+// The download progress window ("LAYOUT:XML_DOWNLOADWND"): a status line, a
+// progress bar, a cancel and a close button, with the patch installer behind
+// them. The owner constructs it, creates it, sends WM_INITDIALOG once, then
+// calls StartInstall for every apply; the installer calls the owner's
+// IDownloadDlgCallback at most once per install. Neither button hides the
+// window or stops a download: the owner's callback decides.
+#include <cstdint>
+
+#include "download/CPatchInstaller.h"
+#include "download/IDownloadDlgCallback.h"
+#include "download/IInstallProgressView.h"
+#include "toolkit/qt/SHostWnd.h"
+
+namespace soui {
+class SStatic;
+class SProgress;
+}  // namespace soui
+
+class CDownloadDlg : public soui::SHostWnd, public IInstallProgressView {
+public:
+    explicit CDownloadDlg(IDownloadDlgCallback* callback);
+    // With an engine of the caller's (tests).
+    CDownloadDlg(IDownloadDlgCallback* callback, CDownloadModule& engine);
+
+    void StartInstall() { m_installer.StartInstall(); }
+    void OnDownloadSuccess(int32_t nId) { m_installer.OnDownloadSuccess(nId); }
+    void OnDownloadProgress(int32_t nPercent) { m_installer.OnDownloadProgress(nPercent); }
+    const CPatchInstaller& Installer() const { return m_installer; }
+
+    bool _HandleEvent(soui::EventArgs* evt) override;
+
+    // IInstallProgressView
+    void SetStatusText(const std::u16string& text) override;
+    void SetProgressValue(int32_t percent, bool lookUpAgain) override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    soui::SStatic* m_pTextProgress = nullptr;
+    soui::SProgress* m_pProgDownload = nullptr;
+    CPatchInstaller m_installer;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A borderless toast: one line of text centred on an owner rectangle, which
+// closes itself 2 seconds after it opened (result 1). Run it with Run(owner):
+// the toast keeps its own placement instead of being centred by the dialog.
+#include <QString>
+
+#include "toolkit/core/Geometry.h"
+#include "toolkit/qt/SHostDialog.h"
+
+class CKZWarningDlg : public soui::SHostDialog {
+public:
+    static constexpr int kCloseTimerId = 10001;
+    static constexpr int kCloseAfterMs = 2000;
+
+    CKZWarningDlg(const soui::CRect& ownerRect, const QString& message, int width, int height);
+
+    // Builds the toast owned by `owner` (may be null) and runs it modally.
+    int Run(QWidget* owner);
+
+    // Top-left corner of a toast of `width` x `height` centred on `owner`
+    // (halves truncate toward zero).
+    static soui::CPoint PlaceOn(const soui::CRect& owner, int width, int height);
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int id) override;
+
+private:
+    soui::CRect m_rcOwner;
+    QString m_strMessage;
+    int m_nWidth;
+    int m_nHeight;
+};
