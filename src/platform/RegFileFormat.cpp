@@ -150,9 +150,16 @@ std::optional<RegValue> ReadData(std::u16string_view data) {
     return value;
 }
 
-// Joins lines continued with a final "\" (long hex values).
-std::vector<std::u16string> LogicalLines(std::string_view text) {
-    std::vector<std::u16string> lines;
+// Wine writes its files in ASCII with escapes; only other bytes need the decoder.
+std::u16string Widen(std::string_view raw) {
+    for (unsigned char c : raw)
+        if (c >= 0x80) return Utf8ToWide(raw);
+    return std::u16string(raw.begin(), raw.end());
+}
+
+// Calls `onLine` for each line, joining lines continued with a final "\" (long hex values).
+template <typename OnLine>
+void ForEachLogicalLine(std::string_view text, OnLine onLine) {
     std::u16string pending;
     size_t start = 0;
     while (start < text.size()) {
@@ -161,25 +168,23 @@ std::vector<std::u16string> LogicalLines(std::string_view text) {
         std::string_view raw = text.substr(start, end - start);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         start = end + 1;
-        std::u16string line = Utf8ToWide(raw);
         if (!pending.empty()) {
-            size_t first = line.find_first_not_of(u" \t");
-            line = first == std::u16string::npos ? std::u16string() : line.substr(first);
+            size_t first = raw.find_first_not_of(" \t");
+            raw = first == std::string_view::npos ? std::string_view() : raw.substr(first);
         }
-        pending += line;
+        pending += Widen(raw);
         if (!pending.empty() && pending.back() == u'\\' &&
             (pending.starts_with(u"\"") || pending.starts_with(u"@"))) {
             pending.pop_back();
             continue;
         }
-        lines.push_back(std::move(pending));
+        onLine(pending);
         pending.clear();
     }
-    if (!pending.empty()) lines.push_back(std::move(pending));
-    return lines;
+    if (!pending.empty()) onLine(pending);
 }
 
-bool ReadLine(std::u16string_view line, RegFileContent& content, std::optional<std::u16string>& key) {
+bool ReadLine(std::u16string_view line, RegFileContent& content, RegKeyNode*& key) {
     if (line.empty() || line[0] == u';') return true;
     if (line[0] == u'#') {
         if (line == u"#arch=win64") content.is64Bit = true;
@@ -187,10 +192,9 @@ bool ReadLine(std::u16string_view line, RegFileContent& content, std::optional<s
     }
     if (line[0] == u'[') {
         size_t pos = 1;
-        key = ReadEscaped(line, pos, u']');
-        if (!key) return false;
-        content.tree.AddKey(*key);
-        return true;
+        auto path = ReadEscaped(line, pos, u']');
+        key = path ? &content.tree.AddKey(*path) : nullptr;
+        return key != nullptr;
     }
     if (!key) return false;
     RegValue value;
@@ -208,8 +212,8 @@ bool ReadLine(std::u16string_view line, RegFileContent& content, std::optional<s
     if (pos >= line.size() || line[pos] != u'=') return false;
     auto data = ReadData(line.substr(pos + 1));
     if (!data) return false;
-    data->name = value.name;
-    content.tree.SetValue(*key, *data);
+    data->name = std::move(value.name);
+    RegistryTree::SetValue(*key, *data);
     return true;
 }
 
@@ -281,11 +285,18 @@ std::string FormatData(const RegValue& value) {
 
 RegFileContent RegFileFormat::Parse(std::string_view text) {
     RegFileContent content;
-    std::vector<std::u16string> lines = LogicalLines(text);
-    if (lines.empty() || WideToUtf8(lines[0]) != kHeader) content.damaged = true;
-    std::optional<std::u16string> key;
-    for (size_t i = content.damaged ? 0 : 1; i < lines.size(); ++i)
-        if (!ReadLine(lines[i], content, key)) content.damaged = true;
+    RegKeyNode* key = nullptr;
+    bool first = true;
+    ForEachLogicalLine(text, [&](std::u16string_view line) {
+        if (first && line == std::u16string(kHeader.begin(), kHeader.end())) {
+            first = false;
+            return;
+        }
+        if (first) content.damaged = true;  // no header: read what can be read
+        first = false;
+        if (!ReadLine(line, content, key)) content.damaged = true;
+    });
+    if (first) content.damaged = true;
     return content;
 }
 

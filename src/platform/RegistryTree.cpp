@@ -39,15 +39,15 @@ const RegValue* RegistryTree::FindValue(std::u16string_view path, std::u16string
     return value == key->second.values.end() ? nullptr : &value->second;
 }
 
-void RegistryTree::AddKey(std::u16string_view path) {
+RegKeyNode& RegistryTree::AddKey(std::u16string_view path) {
     std::u16string normal = Normalize(path);
     auto& node = m_keys[Fold(normal)];
-    if (node.path.empty()) node.path = normal;
+    if (node.path.empty()) node.path = std::move(normal);
+    return node;
 }
 
-void RegistryTree::SetValue(std::u16string_view path, const RegValue& value) {
-    AddKey(path);
-    m_keys[Fold(Normalize(path))].values[Fold(value.name)] = value;
-}
+void RegistryTree::SetValue(std::u16string_view path, const RegValue& value) { SetValue(AddKey(path), value); }
+
+void RegistryTree::SetValue(RegKeyNode& key, const RegValue& value) { key.values[Fold(value.name)] = value; }
 
 }  // namespace platform

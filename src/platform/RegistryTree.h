@@ -32,8 +32,10 @@ public:
     // Null when the key or the value is missing.
     const RegValue* FindValue(std::u16string_view path, std::u16string_view name) const;
 
-    void AddKey(std::u16string_view path);
+    // The key's node, made when missing.
+    RegKeyNode& AddKey(std::u16string_view path);
     void SetValue(std::u16string_view path, const RegValue& value);
+    static void SetValue(RegKeyNode& key, const RegValue& value);
 
     const std::map<std::u16string, RegKeyNode>& Keys() const { return m_keys; }
 
