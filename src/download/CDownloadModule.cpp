@@ -75,12 +75,23 @@ size_t CDownloadModule::task_count() const {
     return m_tasks.size();
 }
 
+bool CDownloadModule::is_idle() const {
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    return m_tasks.empty() && !m_bTaskRunning;
+}
+
 CBaseTask* CDownloadModule::TakeTask() {
     std::lock_guard<std::mutex> guard(m_lockTasks);
     if (m_tasks.empty()) return nullptr;
     CBaseTask* task = m_tasks.front();
     m_tasks.pop_front();
+    m_bTaskRunning = true;
     return task;
+}
+
+void CDownloadModule::TaskDone() {
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    m_bTaskRunning = false;
 }
 
 uint32_t CDownloadModule::run() {
@@ -89,6 +100,7 @@ uint32_t CDownloadModule::run() {
         if (CBaseTask* task = TakeTask()) {
             if (task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(task));
             delete task;
+            TaskDone();
         }
         if (SleepUnlessStopping(kPollMs)) break;
     }

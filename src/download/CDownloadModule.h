@@ -46,6 +46,9 @@ public:
     void add_task(CBaseTask* task);
     // Number of tasks waiting (not the one running).
     size_t task_count() const;
+    // True when no task waits and none runs: every event of the tasks taken so
+    // far has been fired.
+    bool is_idle() const;
 
     // Runs one download on the calling thread (the worker, or a test).
     void run_task(DownloadFileTask* task);
@@ -74,12 +77,14 @@ protected:
 
 private:
     CBaseTask* TakeTask();
+    void TaskDone();
     void ReportFailure(int32_t id);
     int PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body);
     void LogStatus(const char* label, int rc);
 
     std::deque<CBaseTask*> m_tasks;
     mutable std::mutex m_lockTasks;
+    bool m_bTaskRunning = false;  // guarded by m_lockTasks
     bool m_bNotifyProgress = false;
     FailureReporter m_failureReporter;
 };

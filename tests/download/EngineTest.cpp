@@ -146,12 +146,15 @@ TEST_F(Engine, QueueRefusesBeyondTenThousandUntilTheWorkerTakesOne) {
 }
 
 TEST_F(Engine, TasksOfOtherTypesAreDroppedUnrun) {
-    engine->start();
+    EXPECT_TRUE(engine->is_idle());
     auto* other = new CountedTask(kNotAFile, "2", 9);
     other->m_nType = TASK_NONE;
     PutPackage(9, "would-be-reported-if-run");
     engine->add_task(other);
-    ASSERT_TRUE(events.PumpUntil([] { return g_liveTasks == 0; }));
+    EXPECT_FALSE(engine->is_idle()) << "a waiting task";
+    engine->start();
+    ASSERT_TRUE(events.PumpUntil([&] { return engine->is_idle(); }));
+    EXPECT_EQ(g_liveTasks, 0);
     EXPECT_TRUE(failures.Names().empty());
 }
 

@@ -1,0 +1,43 @@
+#include "cli/ClearPatchFiles.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPatchPrefix[] = "!!!KZ_";
+
+bool HasNpkExtension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext == ".NPK";
+}
+
+}  // namespace
+
+ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles) {
+    ClearResult result;
+    std::error_code ec;
+    fs::directory_iterator it(gameDir / "ImagePacks2", ec);
+    if (ec) return result;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        if (!HasNpkExtension(name)) continue;
+        ++result.npkFiles;
+        if (name.rfind(kPatchPrefix, 0) != 0) continue;
+        result.patches.push_back(it->path());
+        if (!deleteFiles) continue;
+        std::error_code removeError;
+        // A folder with the prefix stays, as a file deletion would leave it.
+        bool isFolder = it->is_directory(removeError) && !it->is_symlink(removeError);
+        if (!isFolder && fs::remove(it->path(), removeError) && !removeError)
+            result.deleted.push_back(it->path());
+        else
+            result.failed.push_back(it->path());
+    }
+    return result;
+}

@@ -1,0 +1,148 @@
+// Applying a selection: the window's apply flow on the terminal.
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/CAppData.h"
+#include "cli/CCliInstall.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExitCode.h"
+#include "download/CDownloadModule.h"
+#include "env/IsProcessRunning.h"
+#include "env/LocalFolders.h"
+#include "platform/TextCodec.h"
+#include "report/ReportEvents.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ToolLabel(int32_t id) {
+    const auto& tools = CAppData::GetInstance().m_mapTileTools;
+    auto it = tools.find(id);
+    std::string label = std::to_string(id);
+    if (it != tools.end()) label += " (" + CliConsole::FromAnsi(it->second.toolName) + ")";
+    return label;
+}
+
+// The window's conflict rule, in selection order: a tool conflicts with the tools
+// chosen before it that name it in their conflict lists. Empty when none do.
+std::string FindConflicts(const std::vector<int32_t>& ids) {
+    const auto& tools = CAppData::GetInstance().m_mapTileTools;
+    std::string message;
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            auto it = tools.find(ids[j]);
+            if (it != tools.end() && it->second.conflictToolInfoIds.count(ids[i]))
+                message += "\n  " + ToolLabel(ids[i]) + " conflicts with " + ToolLabel(ids[j]);
+        }
+    return message;
+}
+
+// Drops repeated ids (a tool is switched on once) and checks that each is known.
+int CheckSelection(std::vector<int32_t>& ids, CliConsole& console) {
+    std::vector<int32_t> unique;
+    std::set<int32_t> seen;
+    for (int32_t id : ids)
+        if (seen.insert(id).second) unique.push_back(id);
+    ids = unique;
+    const auto& tools = CAppData::GetInstance().m_mapTileTools;
+    std::string unknown;
+    for (int32_t id : ids)
+        if (!tools.count(id)) unknown += " " + std::to_string(id);
+    if (!unknown.empty()) {
+        console.Error("not in the catalogue:" + unknown);
+        return kExitBadSelection;
+    }
+    std::string conflicts = FindConflicts(ids);
+    if (!conflicts.empty()) {
+        console.Error("the selection holds tools that conflict; choose one of each pair:" + conflicts);
+        return kExitBadSelection;
+    }
+    return kExitOk;
+}
+
+std::string JoinIds(const std::vector<int32_t>& ids) {
+    std::string text;
+    for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+// Lists each package's output folder and its NPK files; the number of packages
+// whose folder holds none.
+int PrintOutput(CliConsole& console) {
+    CAppData& app = CAppData::GetInstance();
+    std::map<int32_t, PluginInfo> packages;
+    {
+        auto guard = app.LockPluginInfo();
+        packages = app.m_mapPluginInfo;
+    }
+    int empty = 0;
+    for (const auto& [id, plugin] : packages) {
+        fs::path folder = fs::path(app.m_strDnfModDir + platform::AnsiToWide(plugin.name));
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec)) files.push_back(it->path().filename().string());
+        console.Out(CliConsole::FromAnsi(plugin.name) + ": " + folder.string());
+        if (files.empty()) {
+            console.Out("  (no NPK files)");
+            ++empty;
+        }
+        for (const std::string& file : files) console.Out("  " + file);
+    }
+    return empty;
+}
+
+}  // namespace
+
+int RunApply(const CliOptions& options, CliConsole& console) {
+    if (IsProcessRunning(u"DNF.exe")) {
+        console.Error("the game is running (DNF.exe): close it and try again");
+        return kExitGameRunning;
+    }
+    std::vector<int32_t> ids = options.ids;
+    if (ids.empty()) {
+        console.Error("nothing selected: give the tool ids to apply, joined by \",\" (see the page command)");
+        return kExitNothingSelected;
+    }
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    if (int rc = ConnectCatalogue(engine, console)) return rc;
+    CAppData& app = CAppData::GetInstance();
+    engine.LoadAllTools();
+    if (app.m_mapTileTools.empty()) {
+        console.Error("the catalogue service sent no tools");
+        return kExitServiceAnswer;
+    }
+    if (int rc = CheckSelection(ids, console)) return rc;
+    for (int32_t id : ids) ReportPatchOn(app.m_mapTileTools[id].toolName);
+
+    PrepareLocalFolders();
+    engine.QueryStartGameData(JoinIds(ids));
+    size_t packageCount = 0;
+    {
+        auto guard = app.LockPluginInfo();
+        packageCount = app.m_mapPluginInfo.size();
+    }
+    if (packageCount == 0) {
+        console.Error("the catalogue service returned no package for this selection");
+        return kExitServiceAnswer;
+    }
+
+    CCliInstall install(console, engine);
+    bool finished = install.Run();
+    int empty = PrintOutput(console);
+    if (!finished) {
+        std::string names;
+        for (const std::string& name : install.FailedNames()) names += " " + CliConsole::FromAnsi(name);
+        console.Error("not every package could be installed" + (names.empty() ? std::string() : ": download failed for" + names));
+        return kExitInstallFailed;
+    }
+    if (empty > 0) {
+        console.Error(std::to_string(empty) + " package(s) gave no NPK files (a broken or refused archive)");
+        return kExitInstallFailed;
+    }
+    console.Out("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
+    console.Out("Move the NPK files above into the game's ImagePacks2 folder and restart the game.");
+    return kExitOk;
+}

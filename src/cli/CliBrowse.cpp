@@ -1,0 +1,102 @@
+// Browsing: the game's ids, the tag sets and one page of the catalogue.
+#include <cstdio>
+
+#include "app/CAppData.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExitCode.h"
+#include "download/CDownloadModule.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "report/ReportEvents.h"
+
+namespace {
+
+std::string FormatTool(const ToolInfo& tool) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%.1f MB  score %.1f", tool.size, tool.score);
+    std::string line = "  " + std::to_string(tool.toolInfoId) + "  " + CliConsole::FromAnsi(tool.toolName) + "  " + numbers;
+    if (!tool.conflictToolInfoIds.empty()) {
+        line += "  conflicts with";
+        for (int32_t id : tool.conflictToolInfoIds) line += " " + std::to_string(id);
+    }
+    return line;
+}
+
+void PrintTags(CliConsole& console, const char* title, const std::set<TagInfo>& tags) {
+    console.Out(title);
+    if (tags.empty()) console.Out("  (none)");
+    for (const TagInfo& tag : tags) console.Out("  " + std::to_string(tag.tagId) + "  " + CliConsole::FromWide(tag.tagName));
+}
+
+}  // namespace
+
+int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
+    const std::string& url = platform::Settings::Get().catalogue_url;
+    if (url.empty()) {
+        console.Error("no catalogue service is set: give catalogue_url in kzdnfbox.conf or KZDNFBOX_CATALOGUE_URL");
+        return kExitServiceUnreachable;
+    }
+    engine.LoadGameInfo();
+    if (engine.m_client.responseCode == 0) {
+        console.Error("the catalogue service at " + url + " cannot be reached");
+        return kExitServiceUnreachable;
+    }
+    if (CAppData::GetInstance().m_nGameId == 0) {
+        console.Error("the catalogue service did not name the game (HTTP status " +
+                      std::to_string(engine.m_client.responseCode) + ")");
+        return kExitServiceAnswer;
+    }
+    return kExitOk;
+}
+
+int RunTags(const CliOptions&, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    if (int rc = ConnectCatalogue(engine, console)) return rc;
+    CAppData& app = CAppData::GetInstance();
+    app.InitHeroTagIds();
+    engine.LoadTags("1");
+    engine.LoadTags("2");
+    if (app.m_setCategoryTags.empty() && app.m_setHeroTags.empty()) {
+        console.Error("the catalogue service sent no tags");
+        return kExitServiceAnswer;
+    }
+    PrintTags(console, "category tags:", app.m_setCategoryTags);
+    PrintTags(console, "hero class tags (their names are the tab captions):", app.m_setHeroTags);
+    return kExitOk;
+}
+
+int RunPage(const CliOptions& options, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    if (int rc = ConnectCatalogue(engine, console)) return rc;
+    CAppData& app = CAppData::GetInstance();
+    std::string search = CAppData::Utf8ToAnsi(options.search);
+    if (!options.tab.empty()) {
+        // As a tab click: the caption picks a hero class tag (none: all tools), the
+        // search text goes out in the ANSI code page.
+        app.InitHeroTagIds();
+        engine.LoadTags("2");
+        std::string caption = CAppData::Utf8ToAnsi(options.tab);
+        app.m_strTagFilter = app.GetTagIdByName(platform::AnsiToWide(caption));
+        app.m_strSearchText = search;
+        ReportTagSelect(caption);
+        if (app.m_strTagFilter.empty()) console.Note("no tag is named \"" + options.tab + "\": showing every tag");
+    } else {
+        // As a search click: reported when not empty, sent as UTF-8.
+        app.m_strTagFilter = options.tagId;
+        if (!search.empty()) ReportSearch(search);
+        app.m_strSearchText = search.empty() ? std::string() : CAppData::AnsiToUtf8(search);
+    }
+    app.m_nPageCount = 0;
+    std::vector<ToolInfo> tools = engine.QueryToolPage(options.page, app.m_strTagFilter, app.m_strSearchText);
+    if (engine.m_client.responseCode == 0) {
+        console.Error("the catalogue service cannot be reached");
+        return kExitServiceUnreachable;
+    }
+    std::string heading = "page " + std::to_string(options.page) + " of " + std::to_string(app.m_nPageCount);
+    if (!app.m_strTagFilter.empty()) heading += ", tag " + app.m_strTagFilter;
+    if (!options.search.empty()) heading += ", search \"" + options.search + "\"";
+    console.Out(heading);
+    if (tools.empty()) console.Out("  (no tools)");
+    for (const ToolInfo& tool : tools) console.Out(FormatTool(tool));
+    return kExitOk;
+}

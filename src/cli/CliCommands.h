@@ -1,0 +1,18 @@
+#pragma once
+// The commands of kzdnfbox-cli. Each returns an exit code (CliExitCode.h) and
+// tells the user on the console what went wrong; each sends the usage reports
+// that the same step sends in the window.
+#include "cli/CliConsole.h"
+#include "cli/CliOptions.h"
+
+class CDownloadModule;
+
+// The first request of every run: the game's ids. kExitOk, or the failure code
+// with its message (service not set, unreachable, or no "DNF_CN" game).
+int ConnectCatalogue(CDownloadModule& engine, CliConsole& console);
+
+int RunTags(const CliOptions& options, CliConsole& console);
+int RunPage(const CliOptions& options, CliConsole& console);
+int RunApply(const CliOptions& options, CliConsole& console);
+int RunClear(const CliOptions& options, CliConsole& console);
+int RunInfo(const CliOptions& options, CliConsole& console);

@@ -1,0 +1,33 @@
+#pragma once
+// Where kzdnfbox-cli writes: results on stdout, messages on stderr. Unless
+// verbose, the program's debugger lines (which also go to stderr) are silenced
+// by pointing descriptor 2 at /dev/null; the console keeps its own copy of the
+// real stderr for its messages.
+#include <cstdio>
+#include <string>
+
+class CliConsole {
+public:
+    explicit CliConsole(bool verbose);
+    ~CliConsole();
+    CliConsole(const CliConsole&) = delete;
+    CliConsole& operator=(const CliConsole&) = delete;
+
+    void Out(const std::string& utf8);    // one line on stdout
+    void Error(const std::string& utf8);  // "kzdnfbox-cli: <text>" on stderr
+    void Note(const std::string& utf8);   // a line on stderr
+    // Rewrites the current stdout line (terminals) or writes a line (pipes).
+    void Status(const std::string& utf8);
+    void EndStatus();
+    bool IsTerminal() const { return m_terminal; }
+
+    // Catalogue texts are held in the ANSI code page; the terminal wants UTF-8.
+    static std::string FromAnsi(const std::string& ansi);
+    static std::string FromWide(const std::u16string& wide);
+
+private:
+    FILE* m_err = nullptr;
+    bool m_ownErr = false;
+    bool m_terminal = false;
+    bool m_statusOpen = false;
+};

@@ -1,0 +1,73 @@
+// The local side: folders, the game folder, the machine kind, and the clear action.
+#include <filesystem>
+
+#include "app/CAppData.h"
+#include "cli/ClearPatchFiles.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExitCode.h"
+#include "download/CDownloadModule.h"
+#include "env/LocalFolders.h"
+#include "env/ResolveGameFolder.h"
+#include "platform/Settings.h"
+#include "report/MachineIdentity.h"
+#include "report/ReportEvents.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The start-up steps the game folder needs: the game's ids (for the cafe
+// machine's query), then the folder itself.
+void FindGameFolder() {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    if (!platform::Settings::Get().catalogue_url.empty()) engine.LoadGameInfo();
+    ResolveGameFolder(engine.m_client);
+}
+
+}  // namespace
+
+int RunInfo(const CliOptions&, CliConsole& console) {
+    PrepareLocalFolders();
+    FindGameFolder();
+    CAppData& app = CAppData::GetInstance();
+    console.Out("icon cache:     " + CliConsole::FromWide(app.m_strIconDir));
+    console.Out("pictures:       " + CliConsole::FromWide(app.m_strPictureDir));
+    console.Out("package store:  " + CliConsole::FromWide(app.m_strModDir));
+    console.Out("NPK output:     " + CliConsole::FromWide(app.m_strDnfModDir));
+    console.Out("game folder:    " + (app.m_strGameDir.empty() ? std::string("(not found)") : CliConsole::FromWide(app.m_strGameDir)));
+    console.Out(std::string("cafe client:    ") + (IsCafeClientInstalled() ? "yes" : "no"));
+    const std::string& url = platform::Settings::Get().catalogue_url;
+    console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : url));
+    return kExitOk;
+}
+
+int RunClear(const CliOptions& options, CliConsole& console) {
+    FindGameFolder();
+    CAppData& app = CAppData::GetInstance();
+    fs::path gameDir(app.m_strGameDir);
+    ReportClick(1008);
+    if (!options.confirmed) {
+        ReportClick(1010);
+        if (!app.m_strGameDir.empty()) {
+            ClearResult preview = ClearPatchFiles(gameDir, false);
+            console.Out(std::to_string(preview.patches.size()) + " applied patch file(s) in " + (gameDir / "ImagePacks2").string());
+            for (const fs::path& file : preview.patches) console.Out("  " + file.filename().string());
+        }
+        console.Error("nothing was deleted: run \"clear --yes\" to delete every !!!KZ_ file of the game");
+        return kExitNotConfirmed;
+    }
+    ReportClick(1009);
+    if (app.m_strGameDir.empty()) {
+        console.Error("the game folder was not found; nothing was deleted");
+        return kExitGameNotFound;
+    }
+    ClearResult result = ClearPatchFiles(gameDir, true);
+    if (result.npkFiles > 0) ReportClearDone();
+    for (const fs::path& file : result.deleted) console.Out("deleted " + file.filename().string());
+    if (!result.failed.empty()) {
+        for (const fs::path& file : result.failed) console.Error("could not delete " + file.string());
+        return kExitClearIncomplete;
+    }
+    console.Out("Tamsel补丁已经全部清除！ (" + std::to_string(result.deleted.size()) + " file(s) deleted)");
+    return kExitOk;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Exit codes of kzdnfbox-cli; every failure has its own.
+enum CliExitCode : int {
+    kExitOk = 0,
+    kExitUsage = 2,
+    kExitServiceUnreachable = 3,  // no answer from the catalogue service
+    kExitServiceAnswer = 4,       // an answer the program cannot use
+    kExitNothingSelected = 5,
+    kExitGameRunning = 6,         // "DNF.exe" runs
+    kExitInstallFailed = 7,       // a package could not be downloaded or installed
+    kExitGameNotFound = 8,
+    kExitNotConfirmed = 9,        // clear without --yes
+    kExitBadSelection = 10,       // unknown tools or conflicting tools
+    kExitClearIncomplete = 11,    // some patch files could not be deleted
+};

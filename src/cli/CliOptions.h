@@ -1,0 +1,34 @@
+#pragma once
+// The command line of kzdnfbox-cli:
+//   kzdnfbox-cli [--verbose] <command> [options]
+//   tags                                   list the tag sets
+//   page [--tab CAPTION|--tag ID] [--search TEXT] [--page N]
+//   apply IDS                              IDS: tool ids joined by ","
+//   clear [--yes]                          delete the applied "!!!KZ_" files
+//   info                                   folders, game folder, cafe client
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info };
+
+struct CliOptions {
+    CliCommand command = CliCommand::None;
+    bool verbose = false;     // keep the program's debugger lines on stderr
+    std::string tab;          // a tab caption (UTF-8)
+    std::string tagId;        // a tag id in decimal
+    std::string search;       // search text (UTF-8)
+    int32_t page = 1;
+    std::vector<int32_t> ids; // the selection, in the order given
+    bool confirmed = false;   // clear --yes
+};
+
+// False with a message in `error` for an unknown command or option, a missing
+// or malformed value, or a selection that is not a list of decimal ids.
+bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// "12,7,30" -> {12, 7, 30}. False for an empty list, an empty item, a non-digit
+// or a value outside 32 bits.
+bool ParseIdList(const std::string& text, std::vector<int32_t>& ids);
+
+const char* CliUsage();

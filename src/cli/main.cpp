@@ -1,0 +1,33 @@
+// kzdnfbox-cli: the patch box without a window, over the program's own classes.
+#include <string>
+#include <vector>
+
+#include "cli/CliCommands.h"
+#include "cli/CliExitCode.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliOptions options;
+    std::string error;
+    if (!ParseCliOptions(args, options, error)) {
+        CliConsole console(true);
+        console.Error(error);
+        console.Note(CliUsage());
+        return kExitUsage;
+    }
+    CliConsole console(options.verbose);
+    platform::SetAnsiCodePage(platform::Settings::Get().codepage);
+    switch (options.command) {
+    case CliCommand::Tags: return RunTags(options, console);
+    case CliCommand::Page: return RunPage(options, console);
+    case CliCommand::Apply: return RunApply(options, console);
+    case CliCommand::Clear: return RunClear(options, console);
+    case CliCommand::Info: return RunInfo(options, console);
+    case CliCommand::Help:
+    case CliCommand::None: break;
+    }
+    console.Out(CliUsage());
+    return kExitOk;
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "cli/CliOptions.h"
+
+namespace {
+
+TEST(CliOptionsTest, IdLists) {
+    struct Row {
+        const char* text;
+        bool ok;
+        std::vector<int32_t> ids;
+    } rows[] = {
+        {"12,7,30", true, {12, 7, 30}}, {"5", true, {5}},       {"", false, {}},
+        {"1,,2", false, {}},            {"1,2,", false, {}},    {" 1", false, {}},
+        {"-3", false, {}},              {"1a", false, {}},      {"2147483647", true, {2147483647}},
+        {"2147483648", false, {}},
+    };
+    for (const Row& row : rows) {
+        std::vector<int32_t> ids;
+        EXPECT_EQ(ParseIdList(row.text, ids), row.ok) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(ids, row.ids) << row.text;
+        }
+    }
+}
+
+TEST(CliOptionsTest, CommandsAndTheirOptions) {
+    struct Row {
+        std::vector<std::string> args;
+        bool ok;
+        CliCommand command;
+    } rows[] = {
+        {{"tags"}, true, CliCommand::Tags},
+        {{"--verbose", "info"}, true, CliCommand::Info},
+        {{"page", "--tab", "鬼剑士", "--search", "x", "--page", "3"}, true, CliCommand::Page},
+        {{"page", "--tab", "a", "--tag", "4"}, false, CliCommand::Page},
+        {{"page", "--tag", "x4"}, false, CliCommand::Page},
+        {{"page", "--page", "0"}, false, CliCommand::Page},
+        {{"page", "--search"}, false, CliCommand::Page},
+        {{"apply", "3,4"}, true, CliCommand::Apply},
+        {{"apply"}, true, CliCommand::Apply},  // nothing selected is the command's own failure
+        {{"apply", "3", "4"}, false, CliCommand::Apply},
+        {{"clear", "--yes"}, true, CliCommand::Clear},
+        {{"tags", "--yes"}, false, CliCommand::Tags},
+        {{}, false, CliCommand::None},
+        {{"--help"}, true, CliCommand::Help},
+    };
+    for (const Row& row : rows) {
+        CliOptions options;
+        std::string error;
+        bool ok = ParseCliOptions(row.args, options, error);
+        std::string joined;
+        for (const auto& a : row.args) joined += a + " ";
+        EXPECT_EQ(ok, row.ok) << joined << error;
+        if (ok) {
+            EXPECT_EQ(options.command, row.command) << joined;
+        } else {
+            EXPECT_FALSE(error.empty()) << joined;
+        }
+    }
+    CliOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseCliOptions({"page", "--tab", "鬼剑士", "--search", "x y", "--page", "3"}, options, error));
+    EXPECT_EQ(options.tab, "鬼剑士");
+    EXPECT_EQ(options.search, "x y");
+    EXPECT_EQ(options.page, 3);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Runs a program with the given environment and arguments, waits for it and
+// collects its exit code and both output streams.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitCode = -1;  // -1 when it did not start or ended by a signal
+    std::string out;
+    std::string err;
+};
+
+ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& environment,
+                         const std::filesystem::path& scratch);

@@ -1,0 +1,263 @@
+// kzdnfbox-cli end to end: a copy of the program in a temp folder, pointed at
+// the stand-in service and at a fixture Wine prefix through KZDNFBOX_* variables.
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "CliProcess.h"
+#include "service/testing/RunningService.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testsupport::WriteFile;
+
+namespace {
+
+// The report lines' code (field 11) and detail (field 13).
+struct Report {
+    int code;
+    std::string detail;
+    bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Report& r) { return os << r.code << ":" << r.detail; }
+
+bool HasNpkExtension(std::string name) {
+    if (name.size() < 4) return false;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return name.compare(name.size() - 4, 4, ".NPK") == 0;
+}
+
+// The NPK files a package archive carries under Replace_Tool/Replace_Files/.
+std::set<std::string> NpkNamesIn(const fs::path& zip) {
+    std::set<std::string> names;
+    unzFile file = unzOpen64(zip.c_str());
+    if (!file) return names;
+    const std::string folder = "Replace_Tool/Replace_Files/";
+    for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
+        char name[512] = {};
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(file, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        std::string entry = name;
+        if (entry.rfind(folder, 0) == 0 && HasNpkExtension(entry)) names.insert(entry.substr(folder.size()));
+    }
+    unzClose(file);
+    return names;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(svc.Start()) << svc.error();
+        fs::create_directories(dir / "bin");
+        fs::copy_file(KZ_CLI_EXE, Program());
+        // A Wine prefix whose registry names C:\Games\DNF as the game folder.
+        fs::create_directories(GameDir() / "ImagePacks2");
+        fs::create_directories(dir / "prefix" / "dosdevices");
+        fs::create_directory_symlink("../drive_c", dir / "prefix" / "dosdevices" / "c:");
+        WriteFile(dir / "prefix" / "user.reg",
+                  "WINE REGISTRY Version 2\n#arch=win64\n\n[Software\\\\Tencent\\\\DNF] 1\n"
+                  "\"InstallPath\"=\"C:\\\\Games\\\\DNF\"\n");
+        settings = svc.Settings();
+        settings.wineprefix = (dir / "prefix").string();
+        settings.registry_file = (dir / "own.reg").string();
+    }
+    fs::path Program() const { return dir / "bin" / "kzdnfbox-cli"; }
+    fs::path GameDir() const { return dir / "prefix" / "drive_c" / "Games" / "DNF"; }
+    fs::path OutputDir() const { return dir / "bin" / "KZTM Files" / "dnf_mod"; }
+
+    ProcessResult Run(const std::vector<std::string>& args) {
+        std::map<std::string, std::string> env = {
+            {"HOME", (dir / "home").string()},         {"XDG_CONFIG_HOME", (dir / "config").string()},
+            {"XDG_DATA_HOME", (dir / "data").string()}, {"PATH", "/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"},
+        };
+        for (const std::string& key : platform::Settings::Keys()) {
+            std::string upper = key;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            env["KZDNFBOX_" + upper] = *settings.Field(key);
+        }
+        return RunProcess(Program(), args, env, dir.path());
+    }
+    std::vector<Report> Reports() const {
+        std::vector<Report> reports;
+        for (const auto& recorded : svc.Reports()) {
+            std::vector<std::string> fields;
+            size_t start = 0;
+            for (size_t tab; (tab = recorded.body.find('\t', start)) != std::string::npos; start = tab + 1)
+                fields.push_back(recorded.body.substr(start, tab - start));
+            if (fields.size() == 17) reports.push_back({std::stoi(fields[10]), fields[12]});
+        }
+        return reports;
+    }
+    std::vector<int> ReportCodes() const {
+        std::vector<int> codes;
+        for (const Report& r : Reports()) codes.push_back(r.code);
+        return codes;
+    }
+
+    service::testing::RunningService svc;
+    testsupport::TempDir dir;
+    platform::Settings settings;
+};
+
+TEST_F(Cli, ListsTheAdmittedTags) {
+    ProcessResult r = Run({"tags"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("46  鬼剑士"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("71  缔造者"), std::string::npos);
+    EXPECT_EQ(r.out.find("外传补丁"), std::string::npos) << "tag 60 is not admitted";
+    EXPECT_EQ(r.out.find("旧版补丁"), std::string::npos) << "tag type 3 is dropped";
+    EXPECT_EQ(r.err, "") << "diagnostic lines stay quiet without --verbose";
+}
+
+TEST_F(Cli, ShowsAPageByTabCaptionOrSearchAndReportsLikeTheWindow) {
+    ProcessResult tab = Run({"page", "--tab", "鬼剑士"});
+    ASSERT_EQ(tab.exitCode, 0) << tab.err;
+    EXPECT_NE(tab.out.find("page 1 of 1, tag 46"), std::string::npos) << tab.out;
+    for (const char* id : {"1017", "1018", "1019", "1020"}) EXPECT_NE(tab.out.find(std::string("  ") + id + "  "), std::string::npos) << id;
+
+    ProcessResult all = Run({"page", "--page", "2"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_NE(all.out.find("page 2 of "), std::string::npos) << all.out;
+
+    ProcessResult search = Run({"page", "--search", "鬼剑士"});
+    ASSERT_EQ(search.exitCode, 0) << search.err;
+    EXPECT_NE(search.out.find("1017"), std::string::npos) << search.out;
+
+    ProcessResult nothing = Run({"page", "--tag", "46", "--search", "no such patch"});
+    ASSERT_EQ(nothing.exitCode, 0);
+    EXPECT_NE(nothing.out.find("(no tools)"), std::string::npos) << nothing.out;
+
+    EXPECT_EQ(Reports(), (std::vector<Report>{{19, "鬼剑士"}, {12, "鬼剑士"}, {12, "no such patch"}}));
+}
+
+TEST_F(Cli, AppliesASelectionEndToEndAndReusesPresentPackages) {
+    const std::vector<int> ids = {1010, 1003, 1007};
+    ProcessResult first = Run({"apply", "1010,1003,1007"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    for (int id : ids) {
+        std::string name = id == 1007 ? "补丁包_1007" : "kz_" + std::to_string(id);
+        std::set<std::string> expected = NpkNamesIn(svc.dataDir() / "files" / "packages" / ("kz_" + std::to_string(id) + ".zip"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(FilesIn(OutputDir() / name), expected) << name;
+        EXPECT_NE(first.out.find((OutputDir() / name).string()), std::string::npos) << "tells where the files are";
+        EXPECT_FALSE(fs::exists(dir / "bin" / "KZTM Files" / "dnf_files" / "mod" / name / (name + ".zip")));
+    }
+    EXPECT_NE(first.out.find("ImagePacks2"), std::string::npos);
+    std::vector<int> firstCodes = ReportCodes();
+    std::multiset<int> codes(firstCodes.begin(), firstCodes.end());
+    EXPECT_EQ(codes.count(1), 3u) << "patch on";
+    EXPECT_EQ(codes.count(14), 3u) << "download start";
+    EXPECT_EQ(codes.count(17), 3u) << "install result";
+
+    ProcessResult second = Run({"apply", "1003"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    std::vector<int> all = ReportCodes();
+    EXPECT_EQ(std::vector<int>(all.end() - 2, all.end()), (std::vector<int>{1, 17})) << "present: no download";
+}
+
+TEST_F(Cli, FailedDownloadEndsWithAnErrorAndAFailureReport) {
+    ASSERT_TRUE(svc.SetFault("cut@/files/packages/kz_1004.zip"));
+    ProcessResult r = Run({"apply", "1004,1003"});
+    EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+    EXPECT_NE(r.err.find("download failed for kz_1004"), std::string::npos) << r.err;
+    std::vector<Report> reports = Reports();
+    EXPECT_NE(std::find(reports.begin(), reports.end(), Report{18, "kz_1004"}), reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), Report{17, "kz_1003"}), reports.end());
+    EXPECT_FALSE(FilesIn(OutputDir() / "kz_1003").empty()) << "the good package is still installed";
+}
+
+TEST_F(Cli, RefusesBadSelectionsWithTheirOwnExitCodes) {
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } rows[] = {
+        {{"apply"}, 5, "nothing selected"},
+        {{"apply", "1001,,2"}, 2, "tool ids joined"},
+        {{"apply", "1001,99999"}, 10, "not in the catalogue: 99999"},
+        {{"apply", "1001,1002"}, 10, "1002"},  // 1001 names 1002 in its conflicts
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"clear", "--force"}, 2, "unexpected argument"},
+    };
+    for (const Row& row : rows) {
+        ProcessResult r = Run(row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.args[0] << " " << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Run({"apply", "1002,1001"}).exitCode, 0) << "the rule looks one way only";
+}
+
+TEST_F(Cli, RefusesToApplyWhileTheGameRuns) {
+    fs::copy_file("/bin/sleep", dir / "DNF.exe");
+    std::string program = (dir / "DNF.exe").string(), seconds = "30";
+    char* argv[] = {program.data(), seconds.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ProcessResult r = Run({"apply", "1003"});
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_NE(r.err.find("DNF.exe"), std::string::npos);
+    EXPECT_FALSE(fs::exists(OutputDir() / "kz_1003"));
+}
+
+TEST_F(Cli, UnreachableServiceIsAClearFailure) {
+    settings.catalogue_url = "https://127.0.0.1:1";
+    for (std::vector<std::string> args : {std::vector<std::string>{"tags"}, {"page"}, {"apply", "1003"}}) {
+        ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 3) << args[0];
+        EXPECT_NE(r.err.find("cannot be reached"), std::string::npos) << r.err;
+    }
+    settings.catalogue_url = "";
+    EXPECT_EQ(Run({"tags"}).exitCode, 3);
+}
+
+TEST_F(Cli, ClearsOnlyWithConfirmationAndOnlyPrefixedNpkFiles) {
+    fs::path packs = GameDir() / "ImagePacks2";
+    for (const char* name : {"!!!KZ_a.NPK", "!!!kz_b.NPK", "sprite_c.NPK", "!!!KZ_d.npk", "!!!KZ_e.txt"})
+        WriteFile(packs / name, "x");
+    fs::create_directories(packs / "!!!KZ_folder.NPK");
+
+    ProcessResult declined = Run({"clear"});
+    EXPECT_EQ(declined.exitCode, 9) << declined.err;
+    EXPECT_NE(declined.out.find("!!!KZ_a.NPK"), std::string::npos) << "lists what it would delete";
+    EXPECT_EQ(FilesIn(packs).size(), 6u);
+    EXPECT_EQ(ReportCodes(), (std::vector<int>{1008, 1010}));
+
+    ProcessResult accepted = Run({"clear", "--yes"});
+    EXPECT_EQ(accepted.exitCode, 11) << "the prefixed folder cannot be deleted";
+    EXPECT_EQ(FilesIn(packs), (std::set<std::string>{"!!!kz_b.NPK", "sprite_c.NPK", "!!!KZ_e.txt", "!!!KZ_folder.NPK"}));
+    EXPECT_EQ(ReportCodes(), (std::vector<int>{1008, 1010, 1008, 1009, 11}));
+
+    fs::remove(packs / "!!!KZ_folder.NPK");
+    ProcessResult again = Run({"clear", "--yes"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+TEST_F(Cli, InfoShowsFoldersGameFolderAndMachineKind) {
+    ProcessResult r = Run({"info"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("NPK output:     " + OutputDir().string() + "/"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("game folder:    " + GameDir().string()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cafe client:    no"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(dir / "bin" / "KZTM Files" / "dnf_files" / "icon"));
+}
+
+}  // namespace
