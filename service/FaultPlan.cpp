@@ -5,16 +5,24 @@
 namespace service {
 
 void FaultPlan::Set(const std::string& path, const Fault& fault) {
-    std::lock_guard lock(m_mutex);
-    if (fault.mode == FaultMode::None)
-        m_faults.erase(path);
-    else
-        m_faults[path] = fault;
+    {
+        std::lock_guard lock(m_mutex);
+        if (fault.mode == FaultMode::None)
+            m_faults.erase(path);
+        else
+            m_faults[path] = fault;
+        ++m_generation;
+    }
+    m_wake.notify_all();
 }
 
 void FaultPlan::Clear() {
-    std::lock_guard lock(m_mutex);
-    m_faults.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_faults.clear();
+        ++m_generation;
+    }
+    m_wake.notify_all();
 }
 
 Fault FaultPlan::For(std::string_view path) const {
@@ -36,7 +44,7 @@ Fault FaultPlan::For(std::string_view path) const {
 }
 
 bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
-    path = "*";
+    path.assign(1, '*');  // not = "*": GCC 12 reports a false -Wrestrict for that
     if (size_t at = spec.find('@'); at != std::string_view::npos) {
         path = std::string(spec.substr(at + 1));
         spec = spec.substr(0, at);
@@ -65,6 +73,12 @@ bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
 bool FaultPlan::Wait(std::chrono::milliseconds limit) {
     std::unique_lock lock(m_mutex);
     return m_wake.wait_for(lock, limit, [this] { return m_released; });
+}
+
+void FaultPlan::Hold(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    const unsigned long generation = m_generation;
+    m_wake.wait_for(lock, limit, [&] { return m_released || m_generation != generation; });
 }
 
 void FaultPlan::Release() {

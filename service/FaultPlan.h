@@ -40,6 +40,9 @@ public:
 
     // Waits up to `limit`, or until Release(); true when released.
     bool Wait(std::chrono::milliseconds limit);
+    // Holds a silent request: up to `limit`, until Release(), or until the plan
+    // changes, so that a test that clears its faults gets its threads back.
+    void Hold(std::chrono::milliseconds limit);
     // Wakes every waiting request for good (the service is stopping).
     void Release();
 
@@ -47,6 +50,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;
+    unsigned long m_generation = 0;
     std::map<std::string, Fault> m_faults;
 };
 

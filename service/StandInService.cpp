@@ -162,7 +162,7 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
                 if (m_faults.Wait(std::chrono::milliseconds(fault.delayMs))) return;
                 break;
             case FaultMode::Silent:
-                m_faults.Wait(m_config.silentHold);
+                m_faults.Hold(m_config.silentHold);
                 res.status = 503;
                 return;
             case FaultMode::Redirect:

@@ -1,5 +1,6 @@
 // The fault modes, per path and for every path, as a libcurl client sees them.
 #include <chrono>
+#include <thread>
 
 #include "service/HttpsCall.h"
 #include "service/ServiceTestEnvironment.h"
@@ -40,6 +41,34 @@ TEST_F(FaultTest, SilentAcceptsAndNeverAnswersSoTheClientTimesOut) {
     EXPECT_TRUE(result.body.empty());
     // Other paths still answer while a request is held.
     EXPECT_EQ(JsonDoc(Post(Url("/front/gameInfo/list"), "").body).Code(), 200);
+
+    // The game-path port plays the same faults.
+    ASSERT_TRUE(svc().SetFault("silent@/queryGamePath.htm"));
+    HttpsRequest query;
+    query.url = svc().gamePathUrl() + "/queryGamePath.htm?callback=JsonpCallBack&GameId=11256";
+    query.timeoutMs = 800;
+    EXPECT_EQ(Fetch(query).rc, CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST(SilentStopTest, StoppingReleasesHeldRequestsAtOnce) {
+    service::testing::RunningService held;
+    ASSERT_TRUE(held.Start()) << held.error();
+    platform::Settings::Set(held.Settings());
+    ASSERT_TRUE(held.SetFault("silent"));
+    HttpsResult result;
+    std::thread client([&] {
+        HttpsRequest request;
+        request.url = held.catalogueUrl() + "/front/gameInfo/list";
+        request.post = true;
+        request.timeoutMs = 30000;
+        result = Fetch(request);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Clock::now();
+    held.Stop();
+    client.join();
+    EXPECT_LT(MillisSince(start), 5000);
+    EXPECT_NE(result.status, 200);
 }
 
 TEST_F(FaultTest, CutDropsAFileTransferMidway) {

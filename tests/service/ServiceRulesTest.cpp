@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace servicetest {
 namespace {
 
@@ -72,6 +75,22 @@ TEST(FaultPlanTest, ParsesSpecsAndPicksTheMostSpecificFault) {
     EXPECT_EQ(plan.For("/front/gameInfo/list").mode, service::FaultMode::None);
     plan.Clear();
     EXPECT_EQ(plan.For("/front/tag/list").mode, service::FaultMode::None);
+}
+
+TEST(FaultPlanTest, HeldRequestsWakeWhenThePlanChangesOrOnRelease) {
+    for (bool release : {false, true}) {
+        service::FaultPlan plan;
+        plan.Set("*", {service::FaultMode::Silent, 0});
+        const auto start = std::chrono::steady_clock::now();
+        std::thread holder([&] { plan.Hold(std::chrono::seconds(30)); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (release)
+            plan.Release();
+        else
+            plan.Clear();
+        holder.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << release;
+    }
 }
 
 TEST(CommandLineTest, ReadsServeFlagsAndRefusesBadOnes) {
