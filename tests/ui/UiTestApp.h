@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/qt/KzCustomWidgets.h"
 #include "toolkit/qt/SApplication.h"
 #include "toolkit/qt/SHostWnd.h"
 #include "ui/UiResourceRegistration.h"
@@ -25,6 +26,7 @@ inline soui::SApplication& EnsureUiApp() {
         auto* a = new soui::SApplication("SOUIHOST");
         kzui::RegisterNamedIds(*a);
         kzui::RegisterUiResources(*a);
+        soui::RegisterKzCustomWidgets(*a);
         return a;
     }();
     (void)qapp;

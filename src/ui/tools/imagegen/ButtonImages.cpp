@@ -225,8 +225,9 @@ QImage SwitchButton(bool selected) {
             trackColor = tracks[static_cast<int>(state)];
             knobX = state == ButtonState::Pressed ? 21 : 24;
         } else {
-            const QColor tracks[] = {kRaised, kRaisedLight, QColor(0x6A, 0x50, 0x1C)};
-            const QColor knobs[] = {kGlyph, kTextLight, kAccentLight};
+            // Light enough to read on the tile (#363838) and on the panel (#0F0F0F).
+            const QColor tracks[] = {QColor(0x5C, 0x5E, 0x63), QColor(0x72, 0x74, 0x7A), QColor(0x7A, 0x5A, 0x1A)};
+            const QColor knobs[] = {QColor(0xD6, 0xD9, 0xDD), Qt::white, kAccentLight};
             trackColor = tracks[static_cast<int>(state)];
             knobColor = knobs[static_cast<int>(state)];
             knobX = state == ButtonState::Pressed ? 13 : 10;
