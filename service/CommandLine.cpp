@@ -16,8 +16,8 @@ const char* CommandLine::Usage() {
            "      [--untrusted-cert] [--control] [--threads N]\n"
            "      port 0 picks a free port; --gamepath-port -1 serves no game-path port.\n"
            "      The signing key comes from --signing-key-file, <state>/signing_key or\n"
-           "      KZDNFBOX_SIGNING_KEY. Fault modes: delay, silent, cut, error500, badjson,\n"
-           "      redirect; PATH is exact, a prefix ending in *, or * (default).\n";
+           "      KZDNFBOX_SIGNING_KEY. Fault modes: delay, slow (file pieces with a pause),\n"
+           "      silent, cut, error500, badjson, redirect; PATH is exact, a prefix ending in *, or * (default).\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {

@@ -55,11 +55,11 @@ bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
     if (size_t colon = spec.find(':'); colon != std::string_view::npos) {
         mode = spec.substr(0, colon);
         std::optional<int> ms = ParseDecimal(spec.substr(colon + 1));
-        if (!ms || *ms < 0 || mode != "delay") return false;
+        if (!ms || *ms < 0 || (mode != "delay" && mode != "slow")) return false;
         fault.delayMs = *ms;
     }
     static const std::map<std::string_view, FaultMode> modes = {
-        {"none", FaultMode::None},       {"delay", FaultMode::Delay},
+        {"none", FaultMode::None},       {"delay", FaultMode::Delay}, {"slow", FaultMode::Slow},
         {"silent", FaultMode::Silent},   {"cut", FaultMode::Cut},
         {"error500", FaultMode::ServerError}, {"badjson", FaultMode::BadJson},
         {"redirect", FaultMode::Redirect}};
@@ -67,6 +67,7 @@ bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
     if (found == modes.end()) return false;
     fault.mode = found->second;
     if (fault.mode == FaultMode::Delay && fault.delayMs == 0) fault.delayMs = 2000;
+    if (fault.mode == FaultMode::Slow && fault.delayMs == 0) fault.delayMs = 50;
     return true;
 }
 

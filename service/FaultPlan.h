@@ -14,6 +14,7 @@ namespace service {
 enum class FaultMode {
     None,
     Delay,        // answer after `delayMs`
+    Slow,         // send files in 4 KiB pieces with `delayMs` between them
     Silent,       // accept the request and never answer (until the service stops)
     Cut,          // send half of the body, then drop the connection
     ServerError,  // HTTP 500 with the normal body (its "code" stays 200)
@@ -35,7 +36,8 @@ public:
     Fault For(std::string_view path) const;
 
     // Parses "mode[:ms][@path]", e.g. "delay:1500@/front/tag/list", "silent", "cut@/files/*".
-    // Modes: delay, silent, cut, error500, badjson, redirect, none. False on a bad spec.
+    // Modes: delay, slow, silent, cut, error500, badjson, redirect, none. Only delay
+    // (default 2000) and slow (default 50) take milliseconds. False on a bad spec.
     static bool Parse(std::string_view spec, std::string& path, Fault& fault);
 
     // Waits up to `limit`, or until Release(); true when released.

@@ -256,11 +256,16 @@ void StandInService::ServeFile(const httplib::Request& req, httplib::Response& r
         return;
     }
     const size_t limit = fault.mode == FaultMode::Cut ? static_cast<size_t>(size / 2) : static_cast<size_t>(size);
+    const int pauseMs = fault.mode == FaultMode::Slow ? fault.delayMs : 0;
     res.set_content_provider(static_cast<size_t>(size), TypeOfFile(name),
-                             [in, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+                             [this, in, limit, pauseMs](size_t offset, size_t length, httplib::DataSink& sink) {
                                  if (offset >= limit) return false;
+                                 if (pauseMs > 0 && offset > 0 && m_faults.Wait(std::chrono::milliseconds(pauseMs)))
+                                     return false;
                                  char buffer[64 * 1024];
-                                 const size_t want = std::min({length, limit - offset, sizeof buffer});
+                                 // Small pieces when slow, so that even a small package arrives in several.
+                                 const size_t piece = pauseMs > 0 ? 4096 : sizeof buffer;
+                                 const size_t want = std::min({length, limit - offset, piece});
                                  in->seekg(static_cast<std::streamoff>(offset));
                                  in->read(buffer, static_cast<std::streamsize>(want));
                                  const auto got = in->gcount();

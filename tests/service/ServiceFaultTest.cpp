@@ -84,6 +84,18 @@ TEST_F(FaultTest, CutDropsAFileTransferMidway) {
     EXPECT_EQ(Post(Url("/front/gameInfo/list"), "").rc, CURLE_PARTIAL_FILE);
 }
 
+TEST_F(FaultTest, SlowSendsAFileInPausedPiecesIntact) {
+    const std::string url = Url("/files/packages/kz_1001.zip");
+    const std::string whole = Get(url).body;
+    ASSERT_GT(whole.size(), 8192u);  // three pieces of 4 KiB, two pauses
+    ASSERT_TRUE(svc().SetFault("slow:150@/files/packages/*"));
+    const auto start = Clock::now();
+    HttpsResult slow = Get(url);
+    EXPECT_GE(MillisSince(start), 280);
+    EXPECT_EQ(slow.rc, CURLE_OK);
+    EXPECT_EQ(slow.body, whole);
+}
+
 TEST_F(FaultTest, ServerErrorKeepsTheSuccessBody) {
     ASSERT_TRUE(svc().SetFault("error500@/front/toolInfo/list"));
     HttpsResult result = Post(Url("/front/toolInfo/list"), "gameId=1&isPage=true&pageSize=8&page=1");
@@ -135,7 +147,7 @@ TEST_F(FaultTest, RedirectedFileDownloadArrives) {
 }
 
 TEST_F(FaultTest, BadFaultSpecsAreRefused) {
-    for (const char* spec : {"", "slow", "delay:abc", "cut:5", "delay:10@nopath", "silent@"})
+    for (const char* spec : {"", "sluggish", "delay:abc", "cut:5", "delay:10@nopath", "silent@"})
         EXPECT_FALSE(svc().SetFault(spec)) << spec;
 }
 

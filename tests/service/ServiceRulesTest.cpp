@@ -109,7 +109,7 @@ TEST(CommandLineTest, ReadsServeFlagsAndRefusesBadOnes) {
 
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"serve", "--port", "70000"}, {"serve", "--port"}, {"serve", "--what"}, {"setup"},
-             {"launch"}, {"serve", "--fault", "slow"}}) {
+             {"launch"}, {"serve", "--fault", "sluggish"}}) {
         service::CommandLine other;
         EXPECT_FALSE(other.Parse(bad, error)) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
     }
