@@ -1,4 +1,5 @@
 // Applying a selection: the window's apply flow on the terminal.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -84,6 +85,7 @@ int PrintOutput(CliConsole& console) {
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec)) files.push_back(it->path().filename().string());
+        std::sort(files.begin(), files.end());
         console.Out(CliConsole::FromAnsi(plugin.name) + ": " + folder.string());
         if (files.empty()) {
             console.Out("  (no NPK files)");

@@ -13,7 +13,7 @@ namespace {
 
 std::string FormatTool(const ToolInfo& tool) {
     char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "%.1f MB  score %.1f", tool.size, tool.score);
+    std::snprintf(numbers, sizeof numbers, "%.2f MB  score %.1f", tool.size, tool.score);
     std::string line = "  " + std::to_string(tool.toolInfoId) + "  " + CliConsole::FromAnsi(tool.toolName) + "  " + numbers;
     if (!tool.conflictToolInfoIds.empty()) {
         line += "  conflicts with";

@@ -48,7 +48,9 @@ int RunClear(const CliOptions& options, CliConsole& console) {
     ReportClick(1008);
     if (!options.confirmed) {
         ReportClick(1010);
-        if (!app.m_strGameDir.empty()) {
+        if (app.m_strGameDir.empty()) {
+            console.Out("the game folder was not found");
+        } else {
             ClearResult preview = ClearPatchFiles(gameDir, false);
             console.Out(std::to_string(preview.patches.size()) + " applied patch file(s) in " + (gameDir / "ImagePacks2").string());
             for (const fs::path& file : preview.patches) console.Out("  " + file.filename().string());
