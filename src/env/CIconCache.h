@@ -1,0 +1,49 @@
+#pragma once
+// The tool icon cache in m_strIconDir: one file per icon file name, reused
+// whenever it exists (no expiry, no content check). A tool whose file is
+// missing has its icon queued with the download engine as a picture task
+// (kind "1"); when that task's success event arrives, the picture is loaded.
+// Loaded pictures go to CAppData::m_mapToolIcons and stay for the run; an
+// entry there is never replaced. UI thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/ToolInfo.h"
+#include "toolkit/core/IBitmap.h"
+
+class CDownloadModule;
+
+class CIconCache {
+public:
+    // The toolkit's loading of an image file; null when it cannot be decoded.
+    using ImageLoader = std::function<IBitmapPtr(const std::u16string& path)>;
+
+    CIconCache(ImageLoader loader, CDownloadModule& engine);
+    // The program's engine.
+    explicit CIconCache(ImageLoader loader);
+
+    // For each tool of a page being shown (looked up in m_mapTileTools by id,
+    // skipped when absent or when its icon file name is not a plain file name):
+    // loads the cached file, or queues its download.
+    void ShowTools(const std::vector<ToolInfo>& tools);
+    // A picture task of `toolInfoId` finished: loads the file when it exists.
+    // True when the map now holds a picture for the tool.
+    bool OnIconDownloaded(int32_t toolInfoId);
+
+    // A name that stays inside the icon folder: not empty, not "." or "..", no
+    // "\", "/" or ":".
+    static bool IsPlainFileName(const std::string& name);
+    // `toolIconUrl` when it begins with exactly "http", else the catalogue's
+    // base address followed directly by it.
+    static std::string IconSourceUrl(const std::string& toolIconUrl);
+
+private:
+    // The cached file of a tool, empty when its name is not plain.
+    static std::u16string IconPath(const ToolInfo& tool);
+    bool LoadIcon(int32_t toolInfoId, const std::u16string& path);
+
+    ImageLoader m_loader;
+    CDownloadModule& m_engine;
+};
