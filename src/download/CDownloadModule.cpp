@@ -9,6 +9,7 @@
 #include "download/EventKZDownloadSuccess.h"
 #include "download/IsFileUrl.h"
 #include "platform/DebugOutput.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
@@ -44,6 +45,11 @@ CDownloadModule& CDownloadModule::get_instance() {
 CDownloadModule::CDownloadModule()
     : m_failureReporter([](const std::string& name) { ReportInstallResult(name, false); }) {
     SetName("CDownloadModule");
+    // The worker uses these process-wide objects until the engine stops it; made
+    // first, they are destroyed after the engine at exit.
+    soui::SNotifyCenter::getSingleton();
+    CAppData::GetInstance();
+    platform::Settings::Get();
 }
 
 CDownloadModule::~CDownloadModule() {
