@@ -192,3 +192,40 @@ TEST(LayoutBuildTest, SmallWindowsBuildWithTheirControls) {
 }
 
 }  // namespace
+
+#include "toolkit/qt/SMenuEx.h"
+
+namespace {
+
+// The tray menu as Part of start-up builds it: the template plus two items.
+TEST(LayoutBuildTest, MenuTemplateBuildsTheTrayMenu) {
+    soui::SApplication& app = uitest::EnsureUiApp();
+    pugi::xml_document doc;
+    ASSERT_TRUE(app.LoadXmlDocment(doc, "SMENU:menu_template"));
+    pugi::xml_node root = doc.child("menuRoot");
+    ASSERT_TRUE(root);
+    const std::pair<int, const char*> entries[] = {{101, "打开ZARez"}, {102, "退出"}};
+    for (const auto& [id, text] : entries) {
+        pugi::xml_node item = root.append_child("menuItem");
+        item.append_attribute("colorTextDisable") = "#c0c0c0";
+        item.append_attribute("id") = id;
+        item.append_attribute("enable") = 1;
+        item.append_attribute("check") = 0;
+        item.append_attribute("font") = "size:12";
+        item.text() = text;
+    }
+    soui::SMenuEx menu;
+    ASSERT_TRUE(menu.LoadMenu(root));
+    ASSERT_EQ(menu.Items().size(), 2u);
+    EXPECT_EQ(menu.ItemRect(0).height(), 30);
+    menu.adjustSize();
+    menu.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(menu.width(), 150);
+    EXPECT_LE(menu.width(), 400);
+    QTest::mouseMove(&menu, menu.ItemRect(0).center());  // the item under the mouse gets the item skin
+    QCoreApplication::processEvents();
+    uitest::SaveShot(&menu, "tray_menu");
+}
+
+}  // namespace

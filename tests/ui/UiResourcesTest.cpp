@@ -249,7 +249,8 @@ TEST(UiResourcesTest, MenuTemplateRoot) {
         {"frameSkin", "skin_menu_bkg"}, {"sepSkin", "skin_menu_sep"},   {"arrowSkin", "skin_menu_triangle"},
         {"iconSkin", "skin_state"},     {"itemSkin", "skin_menu_itembkg"}, {"margin", "8,9,8,17"},
         {"iconSize", "10,10"},          {"itemHeight", "30"},           {"iconBarWidth", "30"},
-        {"minWidth", "150"},            {"maxWidth", "400"},            {"trCtx", "MenuCtx"}};
+        {"minWidth", "150"},            {"maxWidth", "400"},            {"trCtx", "MenuCtx"},
+        {"colorText", "#DADEE0"}};  // light text on the dark frame
     for (const auto& [name, value] : expected)
         EXPECT_EQ(std::string(root.attribute(name.c_str()).value()), value) << name;
     EXPECT_FALSE(root.first_child());  // items are added by code
