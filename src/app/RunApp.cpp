@@ -1,0 +1,57 @@
+#include "app/RunApp.h"
+
+#include <QApplication>
+
+#include "app/CSingleInstance.h"
+#include "mainwnd/CMainDlg.h"
+#include "platform/DebugOutput.h"
+#include "report/ReportEvents.h"
+#include "toolkit/core/SNotifyCenter.h"
+#include "toolkit/qt/KzCustomWidgets.h"
+#include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/WinMsg.h"
+#include "ui/UiResourceRegistration.h"
+
+namespace {
+
+int RunMainWindow(soui::SApplication& app, CSingleInstance& instance) {
+    ReportAppStart();
+    CMainDlg mainDlg;
+    if (!mainDlg.Create(QApplication::activeWindow())) {
+        platform::OutputDebugStringA("the main window cannot be created");
+        return 0;
+    }
+    mainDlg.SendMessage(soui::WM_INITDIALOG);
+    mainDlg.CenterWindow();
+    mainDlg.ShowWindow(soui::SW_SHOWNORMAL);
+    instance.PublishMainWindow(&mainDlg);
+    int code = app.Run(&mainDlg);
+    if (mainDlg.IsWindow()) mainDlg.DestroyWindow();
+    return code;
+}
+
+}  // namespace
+
+int RunApp(CSingleInstance& instance) {
+    soui::SApplication app("SOUIHOST");
+    soui::RegisterWkeWebkit(app);
+    soui::RegisterVScrollbarSkin(app);
+    soui::SNotifyCenter& center = soui::SNotifyCenter::getSingleton();
+    app.AttachNotifyCenter(center);
+    kzui::RegisterNamedIds(app);
+    if (!kzui::RegisterUiResources(app)) {
+        platform::OutputDebugStringA("==initialize SOUI fail==");
+        app.DetachNotifyCenter();
+        return 0;
+    }
+    soui::RegisterImageMask(app);
+    soui::RegisterRadio2(app);
+    app.SetToolTipFactory(soui::ToolTipFactory());
+
+    int code = RunMainWindow(app, instance);
+
+    // The main window is gone; the notify center goes before the application.
+    center.Clear();
+    app.DetachNotifyCenter();
+    return code;
+}

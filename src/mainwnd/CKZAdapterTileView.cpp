@@ -1,0 +1,89 @@
+#include "mainwnd/CKZAdapterTileView.h"
+
+#include "app/CAppData.h"
+#include "mainwnd/ToolItemTexts.h"
+#include "toolkit/qt/SImageButton.h"
+#include "toolkit/qt/SImageWnd.h"
+#include "toolkit/qt/SWindow.h"
+
+using namespace soui;
+
+CKZAdapterTileView::CKZAdapterTileView(IModTileViewCallback* callback) : m_pCallback(callback) {}
+
+void CKZAdapterTileView::SetTools(std::vector<ToolInfo> tools) {
+    for (const ToolInfo& tool : tools) m_ids.push_back(tool.toolInfoId);
+    notifyDataSetChanged();
+}
+
+void CKZAdapterTileView::Deselect(int32_t id) {
+    m_selected.erase(id);
+    notifyDataSetChanged();
+}
+
+void CKZAdapterTileView::getView(int position, SWindow* pItem, const pugi::xml_node& xmlTemplate) {
+    if (!pItem) return;
+    if (pItem->GetChildWindows().empty()) pItem->InitFromXml(xmlTemplate);
+    if (position < 0 || position >= getCount()) return;
+    const int32_t id = m_ids[static_cast<size_t>(position)];
+    CAppData& app = CAppData::GetInstance();
+    auto found = app.m_mapTileTools.find(id);
+    if (found == app.m_mapTileTools.end() && id != 0) return;
+
+    SWindow* main = pItem->FindChildByName2<SWindow>("tilewnd_main");
+    if (!main) return;
+    SWindow* first = main->FindChildByName2<SWindow>("tool_first");
+    SWindow* mod = main->FindChildByName2<SWindow>("tool_mod");
+    if (!first || !mod) return;
+    if (id == 0) {
+        if (auto* pic = main->FindChildByName2<SImageWnd>("mod_pic_first")) pic->SetAttribute("skin", "skin_bkg");
+        first->SetVisible(true);
+        mod->SetVisible(false);
+        return;
+    }
+    first->SetVisible(false);
+    mod->SetVisible(true);
+
+    auto icon = app.m_mapToolIcons.find(id);
+    if (icon != app.m_mapToolIcons.end())
+        if (auto* pic = mod->FindChildByName2<SImageWnd>("mod_pic")) pic->SetImage(icon->second);
+
+    auto* off = mod->FindChildByName2<SImageButton>("btn_turnoff");
+    auto* on = mod->FindChildByName2<SImageButton>("btn_turnon");
+    if (off) {
+        off->SetUserData(static_cast<uintptr_t>(position));
+        off->subscribeEvent(EVT_CMD, Subscriber(&CKZAdapterTileView::OnTurnOffClick, this));
+    }
+    if (on) {
+        on->SetUserData(static_cast<uintptr_t>(position));
+        on->subscribeEvent(EVT_CMD, Subscriber(&CKZAdapterTileView::OnTurnOnClick, this));
+    }
+    const bool selected = IsSelected(id);
+    if (off) off->SetVisible(selected);
+    if (on) on->SetVisible(!selected);
+
+    FillToolTexts(*mod, *mod, found->second);
+}
+
+int CKZAdapterTileView::ClickedIndex(EventArgs* evt) const {
+    auto* button = dynamic_cast<SWindow*>(evt ? evt->sender : nullptr);
+    if (!button) return -1;
+    uintptr_t index = button->GetUserData();
+    return index < m_ids.size() ? static_cast<int>(index) : -1;
+}
+
+bool CKZAdapterTileView::OnTurnOnClick(EventArgs* evt) {
+    int index = ClickedIndex(evt);
+    if (index < 0) return true;
+    m_selected.insert(m_ids[static_cast<size_t>(index)]);
+    notifyDataSetChanged();
+    if (m_pCallback) m_pCallback->OnTileTurnOn(index);
+    return true;
+}
+
+bool CKZAdapterTileView::OnTurnOffClick(EventArgs* evt) {
+    int index = ClickedIndex(evt);
+    if (index < 0) return true;
+    Deselect(m_ids[static_cast<size_t>(index)]);
+    if (m_pCallback) m_pCallback->OnTileTurnOff(index);
+    return true;
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The program's main window ("LAYOUT:XML_MAINWND") and the controller behind
+// it: initialises the program on WM_INITDIALOG (tray icon, worker thread,
+// game ids, folders, game folder, tags, catalogue, first page), routes the
+// window's clicks and state changes, receives the download engine's events
+// through the notify center, and runs the close flow. UI thread only.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "catalogue/ToolInfo.h"
+#include "download/IDownloadDlgCallback.h"
+#include "mainwnd/IKZComboViewCallback.h"
+#include "mainwnd/IModListViewCallback.h"
+#include "mainwnd/IModTileViewCallback.h"
+#include "toolkit/core/Subscriber.h"
+#include "toolkit/qt/SHostWnd.h"
+
+class CDownloadDlg;
+class CIconCache;
+class CKZAdapterComboView;
+class CKZAdapterListView;
+class CKZAdapterTileView;
+class CTrayIcon;
+struct PageBarState;
+
+namespace soui {
+class SComboView;
+class EventSwndStateChanged;
+}  // namespace soui
+
+class CMainDlg : public soui::SHostWnd,
+                 public IKZComboViewCallback,
+                 public IModTileViewCallback,
+                 public IModListViewCallback,
+                 public IDownloadDlgCallback {
+public:
+    // Where the local folder tree goes: empty paths mean beside the executable
+    // (else the XDG data folder). Tests give folders of their own.
+    struct Folders {
+        std::filesystem::path programDir;
+        std::filesystem::path dataHome;
+    };
+
+    CMainDlg();
+    explicit CMainDlg(Folders folders);
+    ~CMainDlg() override;
+
+    // Shows a list of tools as tiles and loads or requests their icons.
+    void ShowToolPage(const std::vector<ToolInfo>& tools);
+    void OnDownloadSuccessEvent(const std::string& kind, int32_t id);
+
+    // Part of the filters and the page bar.
+    void UpdatePageBar(int32_t pages);
+    void OnBtnSearch();
+
+    // Selection and apply.
+    bool FindConflicts(int32_t id, std::set<int32_t>& conflicts);
+    void OnBtnStart();
+    void ClearAppliedPatches();
+
+    // IKZComboViewCallback
+    void OnComboSelChanged(int nIndex, int nComboId) override;
+    // IModTileViewCallback
+    void OnTileTurnOn(int nIndex) override;
+    void OnTileTurnOff(int nIndex) override;
+    // IModListViewCallback
+    void OnListTurnOn(int nIndex) override;
+    void OnListTurnOff(int nIndex) override;
+    // IDownloadDlgCallback
+    void OnDownloadDlgClose() override;
+    void OnDownloadDlgFinish() override;
+    void OnDownloadDlgCancel() override;
+
+    bool _HandleEvent(soui::EventArgs* evt) override;
+
+    // For tests and the start-up routine.
+    CKZAdapterTileView* TileAdapter() const { return m_pTileAdapter; }
+    CKZAdapterListView* ListAdapter() const { return m_pListAdapter; }
+    CDownloadDlg* DownloadDlg() const { return m_pDownloadDlg.get(); }
+    CTrayIcon* TrayIcon() const { return m_pTray.get(); }
+    int32_t TotalPages() const { return m_nTotalPages; }
+    // The tray callback: the mouse message of the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
+    void OnTrayNotify(unsigned mouseMsg);
+
+    static constexpr unsigned kTrayCallbackMsg = 2125;
+
+protected:
+    bool OnInitDialog() override;
+    void OnClose() override;
+    void OnSize(int type, const QSize& size) override;
+    void OnLButtonUp(const QPoint& pt) override;
+    intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
+
+private:
+    bool OnNotifyEvent(soui::EventArgs* evt);
+    bool OnCommand(const std::string& name);
+    void OnTagChanged(soui::EventSwndStateChanged& evt);
+    void OnPageChanged(soui::EventSwndStateChanged& evt);
+    // Page 1 of the current filters, with the page bar laid out anew.
+    void ShowFirstPage();
+    void ApplyPageBar(const PageBarState& state);
+    void BindComboView(int slot);
+    void NotifyViews();
+    void SetContentEnabled(bool enabled);
+    void HideDownloadDlg();
+    void OnBtnHistory();
+    void OnBtnHelp();
+    void OnBtnDisclaimer();
+    void OnBtnJoinGroup();
+    void ReportToolSwitch(int32_t id, bool on);
+
+    Folders m_folders;
+    std::unique_ptr<CTrayIcon> m_pTray;
+    std::unique_ptr<CIconCache> m_pIconCache;
+    soui::SComboView* m_pComboViews[4] = {};
+    CKZAdapterComboView* m_pComboAdapters[4] = {};
+    CKZAdapterTileView* m_pTileAdapter = nullptr;
+    CKZAdapterListView* m_pListAdapter = nullptr;
+    std::unique_ptr<CDownloadDlg> m_pDownloadDlg;
+    int32_t m_nTotalPages = 1;
+    bool m_bInitialised = false;
+    soui::Subscriber m_eventMap;
+};

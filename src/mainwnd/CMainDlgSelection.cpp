@@ -1,0 +1,150 @@
+// The main window's selection (tiles and the selection list kept equal), the
+// conflict rule, and the apply flow with the download window.
+#include <QString>
+
+#include "app/CAppData.h"
+#include "download/CDownloadModule.h"
+#include "env/IsProcessRunning.h"
+#include "mainwnd/CKZAdapterListView.h"
+#include "mainwnd/CKZAdapterTileView.h"
+#include "mainwnd/CMainDlg.h"
+#include "mainwnd/ShellOpen.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "report/ReportEvents.h"
+#include "toolkit/qt/QtConvert.h"
+#include "toolkit/qt/WinMsg.h"
+#include "ui/CDownloadDlg.h"
+#include "ui/CKZWarningDlg.h"
+#include "ui/CMessageDlg.h"
+
+using namespace soui;
+
+namespace {
+
+const ToolInfo* FindTool(int32_t id) {
+    const auto& tools = CAppData::GetInstance().m_mapTileTools;
+    auto it = tools.find(id);
+    return it == tools.end() ? nullptr : &it->second;
+}
+
+std::string JoinIds(const std::vector<int32_t>& ids) {
+    std::string text;
+    for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+QString ConflictMessage(const std::set<int32_t>& conflicts) {
+    std::u16string names;
+    for (int32_t id : conflicts)
+        if (const ToolInfo* tool = FindTool(id)) names += (names.empty() ? u"" : u",") + platform::AnsiToWide(tool->toolName);
+    return QStringLiteral("当前应用插件与 ") + QString::fromStdU16String(names) +
+           QStringLiteral(" 存在冲突关系，请选择启用mod！");
+}
+
+}  // namespace
+
+void CMainDlg::ReportToolSwitch(int32_t id, bool on) {
+    const ToolInfo* tool = FindTool(id);
+    if (!tool) return;
+    if (on) ReportPatchOn(tool->toolName);
+    else ReportPatchOff(tool->toolName);
+}
+
+bool CMainDlg::FindConflicts(int32_t id, std::set<int32_t>& conflicts) {
+    if (!m_pListAdapter) return false;
+    for (int32_t selected : m_pListAdapter->GetToolIds()) {
+        const ToolInfo* tool = FindTool(selected);
+        if (tool && tool->conflictToolInfoIds.count(id)) conflicts.insert(selected);
+    }
+    return !conflicts.empty();
+}
+
+void CMainDlg::OnTileTurnOn(int nIndex) {
+    if (!m_pTileAdapter || !m_pListAdapter) return;
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_pTileAdapter->m_ids.size())) return;
+    const int32_t id = m_pTileAdapter->m_ids[static_cast<size_t>(nIndex)];
+    std::set<int32_t> conflicts;
+    if (!FindConflicts(id, conflicts)) {
+        m_pListAdapter->AddTool(id);
+        ReportToolSwitch(id, true);
+        return;
+    }
+    CMessageDlg question(ConflictMessage(conflicts), 4);
+    if (question.DoModal(this) != CMessageDlg::kResultSure) {
+        m_pTileAdapter->Deselect(id);
+        return;
+    }
+    for (int32_t other : conflicts) {
+        m_pListAdapter->RemoveTool(other);
+        m_pTileAdapter->Deselect(other);
+        ReportToolSwitch(other, false);
+    }
+    m_pListAdapter->AddTool(id);
+    ReportToolSwitch(id, true);
+}
+
+void CMainDlg::OnTileTurnOff(int nIndex) {
+    if (!m_pTileAdapter || !m_pListAdapter) return;
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_pTileAdapter->m_ids.size())) return;
+    const int32_t id = m_pTileAdapter->m_ids[static_cast<size_t>(nIndex)];
+    m_pListAdapter->RemoveTool(id);
+    ReportToolSwitch(id, false);
+}
+
+void CMainDlg::OnListTurnOn(int) {}
+
+void CMainDlg::OnListTurnOff(int nIndex) {
+    if (!m_pTileAdapter || !m_pListAdapter) return;
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_pListAdapter->m_ids.size())) return;
+    const int32_t id = m_pListAdapter->m_ids[static_cast<size_t>(nIndex)];
+    m_pTileAdapter->Deselect(id);
+    ReportToolSwitch(id, false);
+}
+
+void CMainDlg::OnBtnStart() {
+    if (IsProcessRunning(u"DNF.exe")) {
+        CKZWarningDlg toast(ToCRect(frameGeometry()), QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！"), 400, 50);
+        toast.Run(this);
+        return;
+    }
+    std::vector<int32_t> ids = m_pListAdapter ? m_pListAdapter->GetToolIds() : std::vector<int32_t>();
+    if (ids.empty()) {
+        CMessageDlg hint(QStringLiteral("请先在左侧选择想要的补丁，再点我哦！"), 7);
+        hint.DoModal(this);
+        return;
+    }
+    CDownloadModule::get_instance().QueryStartGameData(JoinIds(ids));
+    if (!m_pDownloadDlg) {
+        auto dlg = std::make_unique<CDownloadDlg>(this);
+        if (!dlg->Create(nullptr)) return;
+        dlg->SendMessage(WM_INITDIALOG);
+        dlg->CenterWindow(this);
+        m_pDownloadDlg = std::move(dlg);
+    }
+    SetContentEnabled(false);
+    m_pDownloadDlg->SetTopmost(true);
+    m_pDownloadDlg->ShowWindow(SW_SHOW);
+    m_pDownloadDlg->StartInstall();
+}
+
+void CMainDlg::SetContentEnabled(bool enabled) {
+    if (SWindow* root = GetRoot()) root->EnableWindow(enabled);
+}
+
+void CMainDlg::HideDownloadDlg() {
+    if (m_pDownloadDlg) m_pDownloadDlg->ShowWindow(SW_HIDE);
+    SetContentEnabled(true);
+}
+
+void CMainDlg::OnDownloadDlgClose() { HideDownloadDlg(); }
+
+void CMainDlg::OnDownloadDlgCancel() { HideDownloadDlg(); }
+
+void CMainDlg::OnDownloadDlgFinish() {
+    HideDownloadDlg();
+    CMessageDlg done(QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效"), 1);
+    int result = done.DoModal(this);
+    if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);
+    else if (result == CMessageDlg::kResultCancel) ShellOpenFolder(CAppData::GetInstance().m_strDnfModDir);
+}

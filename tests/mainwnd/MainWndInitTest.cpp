@@ -1,0 +1,120 @@
+// The main window opens from the catalogue: first page, icons, page bar, combo
+// views, hidden controls, and an empty catalogue.
+#include <QDir>
+
+#include "MainWndFixture.h"
+#include "toolkit/qt/SComboView.h"
+#include "toolkit/qt/SImageWnd.h"
+
+namespace mainwndtest {
+namespace {
+
+// Saves the window when KZ_SCREENSHOT_DIR names a folder (kept out of the repository).
+void SaveScreenshot(QWidget* w, const QString& name) {
+    QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+TEST_F(MainWndTest, OpensWithTheFirstPageOfTheCatalogueAndItsIcons) {
+    OpenMainWindow();
+    CAppData& app = CAppData::GetInstance();
+    EXPECT_EQ(m_dlg->GetWindowText(), "KZDNFBox");
+    EXPECT_EQ(m_dlg->size(), QSize(1340, 826));
+    EXPECT_EQ(app.m_mapTileTools.size(), s_service->catalogue().tools.size());
+    EXPECT_EQ(app.m_nGameId, 1);
+    EXPECT_TRUE(app.m_strTagFilter.empty());
+    EXPECT_TRUE(app.m_strSearchText.empty());
+
+    // Page 1 of all tools, eight tiles, filled from the records.
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < 8; ++i) expected.push_back(s_service->catalogue().tools[i].toolInfoId);
+    ASSERT_EQ(TileIds(), expected);
+    soui::SItemPanel* tile = TilePanel(0);
+    ASSERT_NE(tile, nullptr);
+    const ToolInfo& first = app.m_mapTileTools.at(expected[0]);
+    EXPECT_EQ(tile->FindChildByName("text_modname")->GetWindowText().toStdString(), first.toolName);
+    EXPECT_EQ(tile->FindChildByName("tool_mod")->GetToolTipText().toStdString(), first.toolName);
+    EXPECT_EQ(tile->FindChildByName("text_count")->GetWindowText(), QString::number(first.count) + "次");
+    EXPECT_TRUE(tile->FindChildByName("text_score")->GetWindowText().endsWith("分"));
+    EXPECT_TRUE(tile->FindChildByName("btn_turnon")->isVisible());
+    EXPECT_FALSE(tile->FindChildByName("btn_turnoff")->isVisible());
+    EXPECT_FALSE(tile->FindChildByName("tool_first")->isVisible());
+
+    // The icons arrive through the worker and show on the tiles.
+    ASSERT_TRUE(WaitFor([&] {
+        for (int32_t id : expected)
+            if (!app.m_mapToolIcons.count(id)) return false;
+        return true;
+    }));
+    auto* pic = dynamic_cast<soui::SImageWnd*>(TilePanel(0)->FindChildByName("mod_pic"));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->GetImage(), app.m_mapToolIcons.at(expected[0]));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(app.m_strIconDir) / first.iconFileName));
+
+    // 66 tools make 9 pages: 1 2 3 4 5 … 9, page 1 checked.
+    EXPECT_EQ(m_dlg->TotalPages(), 9);
+    EXPECT_EQ(Find("btn_page7")->GetWindowText(), "9");
+    EXPECT_FALSE(Find("btn_page6")->isVisible());
+    EXPECT_TRUE(Find("ect_back")->isVisible());
+    EXPECT_FALSE(Find("ect_front")->isVisible());
+    EXPECT_TRUE(Find("btn_page1")->IsChecked());
+    EXPECT_EQ(Find("wnd_page")->width(), 278);
+
+    // Hidden by the layout, and kept so.
+    for (const char* name : {"cbx_first", "cbx_second", "cbx_right_first", "cbx_right_second", "btn_clear",
+                             "edit_search2", "kz_face", "btn_restore"})
+        EXPECT_FALSE(Find(name)->isVisible()) << name;
+    // The combo views hold "全部" and a tag set, item 0 chosen.
+    auto* categories = Find<soui::SComboView>("cbx_first");
+    auto* heroes = Find<soui::SComboView>("cbx_right_second");
+    ASSERT_TRUE(categories && heroes);
+    EXPECT_EQ(categories->GetListView()->GetAdapter()->getCount(), 1 + int(app.m_setCategoryTags.size()));
+    EXPECT_EQ(heroes->GetListView()->GetAdapter()->getCount(), 1 + int(app.m_setHeroTags.size()));
+    EXPECT_EQ(categories->GetCurSel(), 0);
+    EXPECT_EQ(categories->GetWindowText(), "全部");
+
+    SaveScreenshot(m_dlg.get(), "mainwnd_first_page");
+}
+
+TEST_F(MainWndTest, AnEmptyCatalogueOpensAnEmptyWindowWithoutPages) {
+    ASSERT_TRUE(s_service->SetFault("badjson@/front/toolInfo/list"));
+    ASSERT_TRUE(s_service->SetFault("badjson@/front/toolInfo/listAll"));
+    OpenMainWindow();
+    EXPECT_TRUE(TileIds().empty());
+    EXPECT_EQ(m_dlg->TotalPages(), 0);
+    for (int i = 1; i <= 7; ++i) EXPECT_FALSE(Find("btn_page" + std::to_string(i))->isVisible()) << i;
+    EXPECT_FALSE(Find("ect_back")->isVisible());
+    EXPECT_TRUE(m_dlg->isVisible());
+}
+
+TEST_F(MainWndTest, MaximiseAndRestoreSwapTheirButtons) {
+    OpenMainWindow();
+    Click("btn_max");
+    ASSERT_TRUE(WaitFor([&] { return Find("btn_restore")->isVisible(); }, 3000));
+    EXPECT_FALSE(Find("btn_max")->isVisible());
+    Click("btn_restore");
+    ASSERT_TRUE(WaitFor([&] { return Find("btn_max")->isVisible(); }, 3000));
+    EXPECT_FALSE(Find("btn_restore")->isVisible());
+}
+
+TEST_F(MainWndTest, LinksOpenTheirSettingsAndTheOutputFolder) {
+    OpenMainWindow();
+    const platform::Settings& settings = platform::Settings::Get();
+    size_t reportsBefore = ReportCount();
+    Click("join_qqgroup");
+    Click("mod_btn_help");
+    Click("btn_downloadfile");
+    ASSERT_EQ(m_opened.size(), 3u);
+    EXPECT_EQ(m_opened[0].second.toStdString(), settings.group_url);
+    EXPECT_EQ(m_opened[1].second.toStdString(), settings.tutorial_url);
+    EXPECT_EQ(m_opened[2].first, ShellTarget::Folder);
+    EXPECT_EQ(m_opened[2].second.toStdU16String(), CAppData::GetInstance().m_strDnfModDir);
+    auto rows = ReportsSince(reportsBefore);
+    ASSERT_EQ(rows.size(), 1u);  // the group click; the other two report nothing
+    EXPECT_EQ(rows[0].action, 8);
+}
+
+}  // namespace
+}  // namespace mainwndtest
