@@ -229,3 +229,17 @@ TEST(LayoutBuildTest, MenuTemplateBuildsTheTrayMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutBuildTest, ProgramIconLoadsAtWindowAndTraySizes) {
+    soui::SApplication& app = uitest::EnsureUiApp();
+    for (const char* name : {"ICON_LOGO:32", "ICON_LOGO:16"}) {
+        const QIcon icon = app.LoadIcon(name);
+        ASSERT_FALSE(icon.isNull()) << name;
+        const int size = std::string(name).ends_with("32") ? 32 : 16;
+        EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size)) << name;
+    }
+}
+
+}  // namespace

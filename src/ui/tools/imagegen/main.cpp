@@ -36,9 +36,10 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
+    // Largest first: a reader that takes only the first entry then scales down, not up.
     if (!imagegen::WriteIcon(out.filePath("ICON_LOGO.ico"),
-                             {imagegen::AppIcon(16), imagegen::AppIcon(32), imagegen::AppIcon(48),
-                              imagegen::AppIcon(256)})) {
+                             {imagegen::AppIcon(256), imagegen::AppIcon(48), imagegen::AppIcon(32),
+                              imagegen::AppIcon(16)})) {
         std::fprintf(stderr, "ICON_LOGO: cannot write\n");
         ++failures;
     }
