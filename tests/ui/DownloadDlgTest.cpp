@@ -80,8 +80,15 @@ TEST_F(DownloadDlgTest, CancelFiresOnceAndDisarmsBothButtons) {
     EXPECT_EQ(m_log.total(), 1);
     EXPECT_TRUE(m_dlg->isVisible());  // the owner hides it, not the buttons
 
-    // The next install arms the window again; now the close button speaks.
+    // The download still runs and still updates the window.
+    m_dlg->OnDownloadProgress(47);
+    EXPECT_EQ(Bar(), 47);
+
+    // The next install arms the window again with a fresh status line and bar;
+    // now the close button speaks.
     m_dlg->StartInstall();
+    EXPECT_EQ(Status(), QStringLiteral("插件下载中...0%(1/1)"));
+    EXPECT_EQ(Bar(), 0);
     ASSERT_TRUE(uitest::ClickNamed(*m_dlg, "btn_download_close"));
     ASSERT_TRUE(uitest::ClickNamed(*m_dlg, "btn_cancel"));
     EXPECT_EQ(m_log.close, 1);
