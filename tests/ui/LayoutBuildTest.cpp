@@ -42,7 +42,7 @@ public:
     int getCount() override { return m_count; }
     void getView(int position, soui::SWindow* item, const pugi::xml_node& xmlTemplate) override {
         if (item->GetChildWindows().empty())
-            item->CreateChildren(xmlTemplate);
+            item->InitFromXml(xmlTemplate);
         if (auto* name = item->FindChildByName2<soui::SStatic>("text_modname"))
             name->SetWindowText(QStringLiteral("示例补丁 %1 号：一个相当长的名字").arg(position + 1));
         const bool on = position % 3 == 0;
