@@ -17,7 +17,13 @@ SPanelView::SPanelView() {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-SPanelView::~SPanelView() { SetAdapter(nullptr); }
+SPanelView::~SPanelView() {
+    // No refresh here: the concrete view is already gone.
+    if (m_pAdapter) {
+        m_pAdapter->unregisterDataSetObserver(this);
+        m_pAdapter->Release();
+    }
+}
 
 bool SPanelView::SetAttribute(const std::string& name, const std::string& value, bool loading) {
     int n = 0;
@@ -59,6 +65,12 @@ void SPanelView::SetAdapter(SAdapterBase* adapter) {
     }
     m_pAdapter = adapter;
     if (m_pAdapter) m_pAdapter->registerDataSetObserver(this);
+    // Item windows carry the old adapter's content and subscriptions: start afresh.
+    for (SItemPanel* p : m_pool) {
+        p->hide();
+        p->deleteLater();
+    }
+    m_pool.clear();
     m_nScrollPos = 0;
     RefreshItems();
 }

@@ -595,8 +595,9 @@ void SWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void SWindow::mouseMoveEvent(QMouseEvent* e) {
+    // Taken here: a move passed on to the parents would relay their tooltips too.
     RelayMouse(WM_MOUSEMOVE, e);
-    QWidget::mouseMoveEvent(e);
+    e->accept();
 }
 
 void SWindow::changeEvent(QEvent* e) {
