@@ -177,4 +177,26 @@ TEST(WarningDlgTest, ShowsTheMessageAndClosesItselfAfterTwoSeconds) {
     EXPECT_EQ(shown, message);
 }
 
+TEST(WarningDlgTest, OwnedToastStaysATopLevelWindowAtScreenCoordinates) {
+    uitest::EnsureUiApp();
+    QWidget owner;
+    owner.setGeometry(100, 50, 1340, 826);
+    owner.show();
+    QCoreApplication::processEvents();
+    const QRect ownerRect = owner.geometry();
+    CKZWarningDlg toast({ownerRect.left(), ownerRect.top(), ownerRect.left() + ownerRect.width(),
+                         ownerRect.top() + ownerRect.height()},
+                        QStringLiteral("提示"), 400, 50);
+    QPoint onScreen;
+    bool isWindow = false;
+    QTimer::singleShot(100, [&] {
+        onScreen = toast.mapToGlobal(QPoint(0, 0));
+        isWindow = toast.isWindow();
+        toast.EndDialog(1);
+    });
+    EXPECT_EQ(toast.Run(&owner), 1);
+    EXPECT_TRUE(isWindow);
+    EXPECT_EQ(onScreen, QPoint(ownerRect.left() + 470, ownerRect.top() + 388));
+}
+
 }  // namespace
