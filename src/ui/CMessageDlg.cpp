@@ -1,5 +1,7 @@
 #include "ui/CMessageDlg.h"
 
+#include <iterator>
+
 #include "toolkit/core/Events.h"
 #include "toolkit/qt/SButton.h"
 #include "toolkit/qt/SStatic.h"
