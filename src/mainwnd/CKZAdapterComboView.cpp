@@ -1,5 +1,6 @@
 #include "mainwnd/CKZAdapterComboView.h"
 
+#include "mainwnd/ItemTemplate.h"
 #include "toolkit/qt/SStatic.h"
 #include "toolkit/qt/SWindow.h"
 
@@ -29,7 +30,7 @@ std::u16string CKZAdapterComboView::getItemText(int position) { return GetItem(p
 
 void CKZAdapterComboView::getView(int position, SWindow* pItem, const pugi::xml_node& xmlTemplate) {
     if (!pItem) return;
-    if (pItem->GetChildWindows().empty()) pItem->InitFromXml(xmlTemplate);
+    BuildItemFromTemplate(*pItem, xmlTemplate);
     if (position < 0 || position >= getCount()) return;
     // The template's text carries no name; it is the item's first text child.
     SWindow* text = pItem->FindChildByID(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/CAppData.h"
+#include "mainwnd/ItemTemplate.h"
 #include "mainwnd/ToolItemTexts.h"
 #include "toolkit/qt/SImageButton.h"
 #include "toolkit/qt/SImageWnd.h"
@@ -26,7 +27,7 @@ void CKZAdapterListView::RemoveTool(int32_t id) {
 
 void CKZAdapterListView::getView(int position, SWindow* pItem, const pugi::xml_node& xmlTemplate) {
     if (!pItem) return;
-    if (pItem->GetChildWindows().empty()) pItem->InitFromXml(xmlTemplate);
+    BuildItemFromTemplate(*pItem, xmlTemplate);
     if (position < 0 || position >= getCount()) return;
     const int32_t id = m_ids[static_cast<size_t>(position)];
     CAppData& app = CAppData::GetInstance();

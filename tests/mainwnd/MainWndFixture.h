@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <functional>
@@ -59,6 +60,14 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
     timer.start();
     while (!done() && timer.elapsed() < ms) QTest::qWait(10);
     return done();
+}
+
+// Saves the window when KZ_SCREENSHOT_DIR names a folder (kept out of the repository).
+inline void SaveScreenshot(QWidget* w, const QString& name) {
+    QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
 // The fields of a report body (tab-terminated).

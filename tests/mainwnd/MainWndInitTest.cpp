@@ -1,21 +1,11 @@
 // The main window opens from the catalogue: first page, icons, page bar, combo
 // views, hidden controls, and an empty catalogue.
-#include <QDir>
-
 #include "MainWndFixture.h"
 #include "toolkit/qt/SComboView.h"
 #include "toolkit/qt/SImageWnd.h"
 
 namespace mainwndtest {
 namespace {
-
-// Saves the window when KZ_SCREENSHOT_DIR names a folder (kept out of the repository).
-void SaveScreenshot(QWidget* w, const QString& name) {
-    QByteArray dir = qgetenv("KZ_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    w->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-}
 
 TEST_F(MainWndTest, OpensWithTheFirstPageOfTheCatalogueAndItsIcons) {
     OpenMainWindow();
