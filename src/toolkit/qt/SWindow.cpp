@@ -77,9 +77,9 @@ bool SWindow::CreateChildren(const pugi::xml_node& node) {
         }
         w->setParent(this);
         w->InitFromXml(child);
-        if (!w->isHidden() || child.attribute("show").empty()) {
-            // A child is shown unless its own attributes hid it.
-        }
+        // A child is shown unless its own attributes hid it; a widget added to
+        // a parent that is already on screen would otherwise stay hidden.
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->setVisible(true);
     }
     UpdateChildrenPosition();
     return ok;

@@ -368,6 +368,31 @@ TEST(Resources, ProvidersFindResourcesWithoutCaseAndLateRoots) {
     EXPECT_TRUE(kztest::App().LoadImage("PNG:IDB_NONE").isNull());
 }
 
+TEST(NamedIds, WindowsWithoutAnIdTakeTheTablesIdOfTheirName) {
+    const NamedIdEntry table[] = {{"_name_start", 65535}, {"r1", 65548}, {"r2", 65549}, {"btn_sure", 70000}};
+    kztest::App().InitXmlNamedID(table, 4);
+    TestWnd wnd;
+    ASSERT_TRUE(wnd.Create());
+    EXPECT_EQ(wnd.FindChildByName("r1")->GetID(), 65548);
+    EXPECT_EQ(wnd.FindChildByName("r2")->GetID(), 65549);
+    EXPECT_EQ(wnd.FindChildByID(65549), wnd.FindChildByName("r2"));
+    EXPECT_EQ(wnd.FindChildByName("btn_ok")->GetID(), 0);
+    SHostDialog dlg("LAYOUT:XML_DLG_TEST");
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.FindChildByName("btn_sure")->GetID(), 1) << "an id in the layout wins";
+    kztest::App().InitXmlNamedID(nullptr, 0);
+}
+
+TEST(MessageLoop, RunEndsWhenTheMainWindowIsDestroyed) {
+    kztest::App();
+    TestWnd wnd;
+    ASSERT_TRUE(wnd.Create());
+    wnd.ShowWindow(SW_SHOWNORMAL);
+    QTimer::singleShot(50, [&] { wnd.PostMessage(WM_CLOSE); });
+    EXPECT_EQ(kztest::App().Run(&wnd), 0);
+    EXPECT_FALSE(wnd.IsWindow());
+}
+
 TEST(Fonts, WindowsFacesMapToTheInstalledCjkFace) {
     kztest::App();
     EXPECT_EQ(MapFontFace(QStringLiteral("微软雅黑")), QStringLiteral("WenQuanYi Micro Hei"));

@@ -81,6 +81,7 @@ TEST_F(ViewsTest, TileViewFillsVisibleTilesAndBindsTheirButtons) {
     auto* name = third->FindChildByName2<SStatic>("text_modname");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetWindowText(), QStringLiteral("补丁2"));
+    EXPECT_TRUE(name->IsVisible(true)) << "items built after the window is shown are shown too";
 
     kztest::ClickControl(third->FindChildByName("btn_turnon"));
     EXPECT_EQ(adapter->clicked, std::vector<int>{2});
