@@ -227,6 +227,20 @@ TEST_F(HostWindowTest, SkinStatesFollowTheMouse) {
     EXPECT_EQ(pixel(), QColor(128, 128, 128)) << "disabled: frame 3";
 }
 
+TEST_F(HostWindowTest, DraggingTheCaptionMovesTheWindow) {
+    SWindow* top = wnd.FindChildByName("top");
+    QPoint start = wnd.pos();
+    QPoint local(200, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, local, top->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &press);
+    QPoint to = local + QPoint(30, 15);
+    QMouseEvent move(QEvent::MouseMove, to, top->mapToGlobal(local) + QPoint(30, 15), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, top->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &release);
+    EXPECT_EQ(wnd.pos(), start + QPoint(30, 15));
+}
+
 TEST_F(HostWindowTest, SystemCommandsAndCloseGoThroughTheWindow) {
     bool destroyed = false;
     wnd.SetOnDestroyed([&] { destroyed = true; });
