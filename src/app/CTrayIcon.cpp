@@ -1,14 +1,13 @@
 #include "app/CTrayIcon.h"
 
 #include <QCursor>
-#include <QSystemTrayIcon>
 #include <pugixml.hpp>
 
-#include "app/CTrayMenu.h"
 #include "platform/DebugOutput.h"
 #include "toolkit/qt/SApplication.h"
 #include "toolkit/qt/SHostWnd.h"
-#include "toolkit/qt/WinMsg.h"
+#include "toolkit/qt/SMenuEx.h"
+#include "toolkit/qt/SShellNotifyIcon.h"
 
 namespace {
 
@@ -25,34 +24,24 @@ constexpr MenuEntry kEntries[] = {{CTrayIcon::kCmdShow, "打开ZARez"}, {CTrayIc
 
 }  // namespace
 
-CTrayIcon::CTrayIcon(soui::SHostWnd* owner) : m_pOwner(owner) {}
+CTrayIcon::CTrayIcon(soui::SHostWnd* owner) : m_pOwner(owner), m_pIcon(std::make_unique<soui::SShellNotifyIcon>()) {}
 
 CTrayIcon::~CTrayIcon() { Remove(); }
 
 void CTrayIcon::Add() {
-    if (!m_pIcon) {
-        m_pIcon = std::make_unique<QSystemTrayIcon>();
-        QObject::connect(m_pIcon.get(), &QSystemTrayIcon::activated, m_pIcon.get(),
-                         [owner = m_pOwner](QSystemTrayIcon::ActivationReason reason) {
-                             unsigned msg = 0;
-                             if (reason == QSystemTrayIcon::Trigger) msg = soui::WM_LBUTTONDOWN;
-                             else if (reason == QSystemTrayIcon::Context) msg = soui::WM_RBUTTONDOWN;
-                             if (msg && owner) owner->SendMessage(kCallbackMsg, kIconId, msg);
-                         });
-    }
-    if (soui::SApplication* app = soui::SApplication::getSingletonPtr()) m_pIcon->setIcon(app->LoadIcon("ICON_LOGO", 16));
-    m_pIcon->setToolTip(QString());
-    m_pIcon->setToolTip(QStringLiteral("RURazev").left(128));
-    m_pIcon->show();
-    m_bAdded = true;
+    QIcon icon;
+    if (soui::SApplication* app = soui::SApplication::getSingletonPtr()) icon = app->LoadIcon("ICON_LOGO", 16);
+    m_pIcon->Create(m_pOwner, icon, QStringLiteral("RURazev"), kCallbackMsg, kIconId);
+    // As with the shell: modify first (fails harmlessly for a new icon), then add.
+    m_pIcon->Modify();
+    m_pIcon->Add();
 }
 
-void CTrayIcon::Remove() {
-    if (m_pIcon) m_pIcon->hide();
-    m_bAdded = false;
-}
+void CTrayIcon::Remove() { m_pIcon->Delete(); }
 
-QString CTrayIcon::Tip() const { return m_pIcon ? m_pIcon->toolTip() : QString(); }
+bool CTrayIcon::IsAdded() const { return m_pIcon->IsShown(); }
+
+QString CTrayIcon::Tip() const { return m_pIcon->GetTip(); }
 
 bool CTrayIcon::BuildMenu(pugi::xml_document& doc) {
     soui::SApplication* app = soui::SApplication::getSingletonPtr();
@@ -83,8 +72,9 @@ int CTrayIcon::RunMenu() {
     pugi::xml_node root = doc.child("menuRoot");
     QPoint at = QCursor::pos();
     if (Runner()) return Runner()(root, at);
-    CTrayMenu menu(root, m_pOwner);
-    return menu.TrackPopupMenu(at);
+    soui::SMenuEx menu;
+    if (!menu.LoadMenu(root)) return 0;
+    return menu.TrackPopupMenu(soui::TPM_RETURNCMD, at.x(), at.y(), m_pOwner, 100);
 }
 
 void CTrayIcon::SetMenuRunner(MenuRunner runner) { Runner() = std::move(runner); }

@@ -1,14 +1,12 @@
 #pragma once
-// The main window's icon in the notification area (over QSystemTrayIcon) and
-// its two-entry menu. A click on the icon reaches the owner as the message
+// The main window's icon in the notification area (SShellNotifyIcon) and its
+// two-entry menu in the program's menu skin (SMenuEx). A click on the icon reaches the owner as the message
 // kCallbackMsg with the mouse message (WM_LBUTTONDOWN, WM_RBUTTONDOWN) as
 // lParam; the owner then calls RunMenu for a right click. UI thread only.
 #include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
-
-class QSystemTrayIcon;
 
 namespace pugi {
 class xml_document;
@@ -17,7 +15,8 @@ class xml_node;
 
 namespace soui {
 class SHostWnd;
-}
+class SShellNotifyIcon;
+}  // namespace soui
 
 class CTrayIcon {
 public:
@@ -35,7 +34,7 @@ public:
     void Add();
     // Takes the icon away; harmless when it is not shown.
     void Remove();
-    bool IsAdded() const { return m_bAdded; }
+    bool IsAdded() const;
     QString Tip() const;
 
     // The menu: the template "SMENU:menu_template" with one item per entry.
@@ -51,6 +50,5 @@ public:
 
 private:
     soui::SHostWnd* m_pOwner;
-    std::unique_ptr<QSystemTrayIcon> m_pIcon;
-    bool m_bAdded = false;
+    std::unique_ptr<soui::SShellNotifyIcon> m_pIcon;
 };
