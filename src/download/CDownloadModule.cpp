@@ -8,6 +8,7 @@
 #include "download/EventKZDownFileProgress.h"
 #include "download/EventKZDownloadSuccess.h"
 #include "download/IsFileUrl.h"
+#include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
@@ -50,6 +51,10 @@ CDownloadModule::CDownloadModule()
     soui::SNotifyCenter::getSingleton();
     CAppData::GetInstance();
     platform::Settings::Get();
+    // Same for the TLS library: its exit handler, registered when libcurl first
+    // starts, must run after the worker has ended, or the worker's per-thread
+    // state is never freed.
+    platform::CurlHandle initialiseCurl;
 }
 
 CDownloadModule::~CDownloadModule() {
