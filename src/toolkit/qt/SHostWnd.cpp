@@ -81,9 +81,11 @@ bool SHostWnd::SetHostAttribute(const std::string& name, const std::string& valu
 bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
     if (m_bCreated) return true;
     if (!soui) return false;
-    if (owner) {
-        // An owned window stays above its owner; a tool window needs the parent for that.
-        setParent(owner, windowFlags());
+    if (owner && owner->window()->windowHandle()) {
+        // Owned, not parented: the owner's widget tree must never delete a
+        // host window that belongs to the code that made it (often the stack).
+        winId();
+        if (windowHandle()) windowHandle()->setTransientParent(owner->window()->windowHandle());
     }
     for (auto a : soui.attributes())
         if (!SetHostAttribute(a.name(), a.value()))

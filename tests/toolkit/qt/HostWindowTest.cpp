@@ -306,6 +306,18 @@ TEST(HostDialog, ModalRunsEndByTimerAndByButtons) {
     EXPECT_EQ(missing.DoModal(), -1);
 }
 
+TEST(HostDialog, AnOwnedWindowOutlivesItsOwner) {
+    kztest::App();
+    auto owner = std::make_unique<TestWnd>();
+    ASSERT_TRUE(owner->Create());
+    ASSERT_TRUE(kztest::ShowAndWait(*owner));
+    TimedDialog dlg;
+    ASSERT_TRUE(dlg.Create(owner.get()));
+    owner.reset();  // the dialog belongs to this scope, not to its owner
+    EXPECT_TRUE(dlg.IsWindow());
+    EXPECT_NE(dlg.FindChildByName("btn_sure"), nullptr);
+}
+
 TEST(HostDialog, MultiLineTextUsesTheLineGap) {
     kztest::App();
     TimedDialog dlg;
