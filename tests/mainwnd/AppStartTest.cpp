@@ -19,6 +19,10 @@ protected:
         m_runtime = m_dirs.path() / "runtime";
         fs::create_directories(m_runtime);
         ::chmod(m_runtime.c_str(), 0700);
+        // A copy of the program, so that its folder tree lands in the test's folder.
+        fs::create_directories(m_dirs.path() / "bin");
+        m_program = m_dirs.path() / "bin" / "kzdnfbox";
+        fs::copy_file(KZ_PROGRAM_EXE, m_program);
     }
 
     // The program with a private environment: runtime folder, configuration,
@@ -46,7 +50,7 @@ protected:
     int RunProgram(int ms) {
         QProcess process;
         process.setProcessEnvironment(ProgramEnvironment());
-        process.start(KZ_PROGRAM_EXE, {});
+        process.start(QString::fromStdString(m_program.string()), {});
         if (!process.waitForStarted()) return -2;
         if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, ms)) {
             process.kill();
@@ -66,6 +70,7 @@ protected:
     }
 
     fs::path m_runtime;
+    fs::path m_program;
 };
 
 TEST_F(AppStartTest, ASecondStartShowsTheFirstWindowAndEndsWithZero) {
@@ -93,7 +98,7 @@ TEST_F(AppStartTest, TheProgramStartsAgainstTheServiceAndReportsItsStart) {
     size_t before = ReportCount();
     QProcess process;
     process.setProcessEnvironment(ProgramEnvironment());
-    process.start(KZ_PROGRAM_EXE, {});
+    process.start(QString::fromStdString(m_program.string()), {});
     ASSERT_TRUE(process.waitForStarted());
     // The start report comes first; the window is up once the block answers.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(CSingleInstance(m_runtime).SocketPath()); }, 60000));
@@ -101,6 +106,7 @@ TEST_F(AppStartTest, TheProgramStartsAgainstTheServiceAndReportsItsStart) {
     auto rows = ReportsSince(before);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0].action, 6);
+    EXPECT_TRUE(fs::is_directory(m_dirs.path() / "bin" / "KZTM Files" / "dnf_mod"));
     // A second start ends with 0 while the first runs on.
     EXPECT_EQ(RunProgram(20000), 0);
     EXPECT_EQ(process.state(), QProcess::Running);

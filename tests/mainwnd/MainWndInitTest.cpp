@@ -38,9 +38,11 @@ TEST_F(MainWndTest, OpensWithTheFirstPageOfTheCatalogueAndItsIcons) {
             if (!app.m_mapToolIcons.count(id)) return false;
         return true;
     }));
-    auto* pic = dynamic_cast<soui::SImageWnd*>(TilePanel(0)->FindChildByName("mod_pic"));
-    ASSERT_NE(pic, nullptr);
-    EXPECT_EQ(pic->GetImage(), app.m_mapToolIcons.at(expected[0]));
+    for (int i = 0; i < 8; ++i) {
+        auto* pic = dynamic_cast<soui::SImageWnd*>(TilePanel(i)->FindChildByName("mod_pic"));
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->GetImage(), app.m_mapToolIcons.at(expected[static_cast<size_t>(i)])) << "tile " << i;
+    }
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(app.m_strIconDir) / first.iconFileName));
 
     // 66 tools make 9 pages: 1 2 3 4 5 … 9, page 1 checked.
