@@ -65,6 +65,7 @@ public:
     // an existing class unless `replace`; returns whether it registered.
     bool RegisterWindowClass(const std::string& tag, WindowFactory factory, bool replace = false);
     bool RegisterSkinClass(const std::string& tag, SkinFactory factory, bool replace = false);
+    bool UnregisterWindowClass(const std::string& tag) { return m_windowClasses.erase(tag) > 0; }
     bool HasWindowClass(const std::string& tag) const { return m_windowClasses.count(tag) > 0; }
     SWindow* CreateWindowByName(const std::string& tag) const;  // null for an unknown tag
     ISkinObjPtr CreateSkinByName(const std::string& tag) const;

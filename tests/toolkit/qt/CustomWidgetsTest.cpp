@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <dlfcn.h>
 #include <pugixml.hpp>
 
 #include "ToolkitQtEnv.h"
@@ -13,6 +14,7 @@
 #include "toolkit/qt/SStatic.h"
 #include "toolkit/qt/STipCtrl2.h"
 #include "toolkit/qt/SWkeLoader.h"
+#include "toolkit/qt/SWkeWebkit.h"
 #include "toolkit/qt/WinMsg.h"
 
 using namespace soui;
@@ -250,6 +252,44 @@ TEST(WkeLoader, AMissingLibraryLeavesTheWidgetUnregistered) {
     // The other widgets are registered once; a second registration does not replace them.
     EXPECT_TRUE(kztest::App().HasWindowClass("radio2"));
     EXPECT_FALSE(RegisterRadio2(kztest::App()));
+}
+
+TEST(WkeLoader, ALibraryWithTheFourExportsIsInitialisedOnceAndDrivesTheWidget) {
+    kztest::App();
+    const std::string lib = KZ_FAKE_WKE;
+    SWkeLoader& loader = SWkeLoader::Instance();
+    ASSERT_TRUE(loader.Init({"libkz-no-such-wke.so", lib}));
+    EXPECT_TRUE(loader.Init({"libkz-no-such-wke.so"})) << "a second call succeeds at once";
+    void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto initCount = reinterpret_cast<int (*)()>(dlsym(handle, "fakeWkeInitCount"));
+    auto calls = reinterpret_cast<const std::vector<std::string>* (*)()>(dlsym(handle, "fakeWkeCalls"));
+    ASSERT_TRUE(initCount && calls);
+    EXPECT_EQ(initCount(), 1);
+    {
+        SApplication& app = kztest::App();
+        app.RegisterWindowClass("wkeWebkit", [] { return new SWkeWebkit(); }, true);
+        pugi::xml_document doc;
+        doc.load_string(R"(<root><wkeWebkit name="wke_login" pos="0,30,-0,-0" url="https://127.0.0.1/tamsel/login/login.html"/></root>)");
+        SWindow root;
+        root.resize(360, 470);
+        root.InitFromXml(doc.child("root"));
+        root.show();  // a hidden window gets its size change when it is shown
+        QCoreApplication::processEvents();
+        auto* web = root.FindChildByName2<SWkeWebkit>("wke_login");
+        ASSERT_NE(web, nullptr);
+        ASSERT_NE(web->GetWebView(), nullptr);
+        std::vector<std::string> expected{"create", "handler", "load https://127.0.0.1/tamsel/login/login.html"};
+        ASSERT_GE(calls()->size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(calls()->begin(), calls()->begin() + 3), expected);
+        EXPECT_EQ(calls()->back(), "resize 360x440");
+    }
+    EXPECT_EQ(calls()->back(), "destroy") << "the window's end destroys its web view";
+    dlclose(handle);
+    loader.Unload();
+    EXPECT_FALSE(loader.IsLoaded());
+    // Leave the registry as start-up leaves it without the library.
+    kztest::App().UnregisterWindowClass("wkeWebkit");
 }
 
 // ------------------------------------------------------------ menu and tray
