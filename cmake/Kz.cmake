@@ -20,14 +20,16 @@ function(kz_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kz_add_test(name SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
+# kz_add_test(name SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name])
 # One test program per module; labels pick the suites of a build:
 #   core   - Qt-free, runs in the sanitizer build too
 #   engine - the download engine, runs under ThreadSanitizer too
 #   qt     - needs Qt (offscreen)
 #   slow   - waits for real time limits
+# RESOURCE_LOCK keeps suites that share a machine-wide thing (a process named
+# "DNF.exe") from running at the same time under ctest -j.
 function(kz_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KZ_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -38,4 +40,7 @@ function(kz_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
 endfunction()
