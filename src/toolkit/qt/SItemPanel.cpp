@@ -14,6 +14,7 @@ bool SItemPanel::SetAttribute(const std::string& name, const std::string& value,
     if (name == "colorHover") m_colorHover = ToQColor(value);
     else if (name == "colorSelected") m_colorSelected = ToQColor(value);
     else if (name == "itemHeight" || name == "itemWidth" || name == "defHeight") return true;  // the view reads these
+    else if (name == "trackMouseEvent") return true;  // items always track the mouse for their hover colour
     else return SWindow::SetAttribute(name, value, loading);
     return true;
 }
