@@ -2,7 +2,9 @@
 // packages downloaded by the engine, failed downloads, and late successes.
 #include <gtest/gtest.h>
 
+#include "env/NativePath.h"
 #include "install/InstallFixture.h"
+#include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +104,28 @@ TEST_F(InstallTest, SuccessAfterCancelStillInstalls) {
     EXPECT_EQ(FileNames(OutputDir("kz_1010")), NpkNamesOfServedPackage(1010));
     EXPECT_EQ(owner.calls, std::vector<std::string>{"cancel"}) << "no second call for the same install";
     EXPECT_EQ(installer.m_nCurIndex, 2u);
+}
+
+TEST_F(InstallTest, ChineseNamesUnderTheChineseCodePage) {
+    machine->ChangeSettings([](platform::Settings& s) { s.codepage = "CP936"; });
+    platform::SetAnsiCodePage("CP936");
+    SelectTools("1005,1007");
+    const std::string gbkName = platform::EncodeText(u"补丁包_1007", "CP936");
+    ASSERT_EQ(CAppData::GetInstance().m_mapPluginInfo[1007].name, gbkName) << "names are held in the code page";
+
+    CDownloadModule engine;
+    engine.start();
+    CPatchInstaller installer(&owner, &view, engine);
+    Connect(installer);
+    installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"finish"});
+    const fs::path output = NativePath(CAppData::GetInstance().m_strDnfModDir + u"补丁包_1007");
+    EXPECT_EQ(FileNames(output), NpkNamesOfServedPackage(1007));
+    EXPECT_EQ(FileNames(OutputDir(gbkName)), NpkNamesOfServedPackage(1007));
+    EXPECT_EQ(FileNames(OutputDir("kz_1005")), NpkNamesOfServedPackage(1005)) << "UTF-8 flagged names too";
+    EXPECT_TRUE(HasReport(InstallReports(), {"17", "补丁包_1007"}));
+    platform::SetAnsiCodePage("UTF-8");
 }
 
 }  // namespace
