@@ -16,12 +16,11 @@ std::u16string ToNative(const std::u16string& windowsPath) {
     return WidePath(platform::WindowsPathToNative(windowsPath));
 }
 
-}  // namespace
-
-void ResolveGameFolder(CHttpClient& client) {
+template <typename Query>
+void Resolve(const Query& queryGamePath) {
     CAppData& app = CAppData::GetInstance();
     if (IsCafeClientInstalled()) {
-        app.m_strGameDir = ToNative(QueryGamePath(client, app.m_strPkgId));
+        app.m_strGameDir = ToNative(queryGamePath(app.m_strPkgId));
         return;
     }
     app.m_strGameDir = ToNative(ReadGameInstallPath());
@@ -29,4 +28,12 @@ void ResolveGameFolder(CHttpClient& client) {
     platform::OutputDebugStringW(app.m_strGameDir);
 }
 
-void ResolveGameFolder() { ResolveGameFolder(CDownloadModule::get_instance().m_client); }
+}  // namespace
+
+void ResolveGameFolder(CHttpClient& client) {
+    Resolve([&client](const std::string& gameId) { return QueryGamePath(client, gameId); });
+}
+
+void ResolveGameFolder() {
+    Resolve([](const std::string& gameId) { return CDownloadModule::get_instance().QueryGamePath(gameId); });
+}
