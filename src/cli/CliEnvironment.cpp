@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "app/CAppData.h"
-#include "cli/ClearPatchFiles.h"
+#include "env/ClearPatchFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"

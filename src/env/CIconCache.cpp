@@ -1,9 +1,12 @@
 #include "env/CIconCache.h"
 
+#include <filesystem>
+
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "download/DownloadFileTask.h"
 #include "env/FileExists.h"
+#include "env/NativePath.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
@@ -44,8 +47,7 @@ void CIconCache::ShowTools(const std::vector<ToolInfo>& tools) {
         const std::u16string path = IconPath(tool);
         if (path.empty()) continue;
         if (FileExists(path)) {
-            LoadIcon(tool.toolInfoId, path);
-            continue;
+            if (LoadIcon(tool.toolInfoId, path) || !DropBrokenFile(path)) continue;
         }
         std::string url = CAppData::AnsiToUtf8(IconSourceUrl(tool.toolIconUrl));
         m_engine.add_task(new DownloadFileTask(std::move(url), platform::WideToAnsi(path), kKindPicture, tool.toolInfoId));
@@ -58,5 +60,15 @@ bool CIconCache::OnIconDownloaded(int32_t toolInfoId) {
     if (found == catalogue.end()) return false;
     const std::u16string path = IconPath(found->second);
     if (path.empty() || !FileExists(path)) return false;
-    return LoadIcon(toolInfoId, path);
+    if (LoadIcon(toolInfoId, path)) return true;
+    // An error page or a cut transfer: drop it so that the next show asks again.
+    DropBrokenFile(path);
+    return false;
+}
+
+bool CIconCache::DropBrokenFile(const std::u16string& path) {
+    // Without a loader nothing can tell a broken file from a good one.
+    if (!m_loader) return false;
+    std::error_code ec;
+    return std::filesystem::remove(NativePath(path), ec);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The tool icon cache in m_strIconDir: one file per icon file name, reused
-// whenever it exists (no expiry, no content check). A tool whose file is
+// whenever it exists and decodes (no expiry). A file that does not decode (an
+// error page, a transfer cut short) is deleted and fetched again. A tool whose file is
 // missing has its icon queued with the download engine as a picture task
 // (kind "1"); when that task's success event arrives, the picture is loaded.
 // Loaded pictures go to CAppData::m_mapToolIcons and stay for the run; an
@@ -43,6 +44,8 @@ private:
     // The cached file of a tool, empty when its name is not plain.
     static std::u16string IconPath(const ToolInfo& tool);
     bool LoadIcon(int32_t toolInfoId, const std::u16string& path);
+    // Deletes a cached file that did not decode; true when it is gone.
+    bool DropBrokenFile(const std::u16string& path);
 
     ImageLoader m_loader;
     CDownloadModule& m_engine;

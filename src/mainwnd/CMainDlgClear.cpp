@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "app/CAppData.h"
-#include "cli/ClearPatchFiles.h"
+#include "env/ClearPatchFiles.h"
 #include "env/NativePath.h"
 #include "mainwnd/CMainDlg.h"
 #include "report/ReportEvents.h"

@@ -137,6 +137,23 @@ TEST_F(IconCacheTest, FirstShowQueuesThenTheCacheServes) {
     EXPECT_EQ(CAppData::GetInstance().m_mapToolIcons.size(), 3u);
 }
 
+TEST_F(IconCacheTest, BrokenCachedFilesAreFetchedAgain) {
+    const std::vector<ToolInfo> page = FirstTools(2);
+    // A transfer cut short left an empty file; an error page was saved as the other.
+    WriteFile(NativePath(IconFile(page[0])), "");
+    WriteFile(NativePath(IconFile(page[1])), "<html>404</html>");
+    CIconCache queueOnly(Loader(), idle);
+    queueOnly.ShowTools(page);
+    EXPECT_EQ(idle.task_count(), 2u) << "both are queued again";
+    EXPECT_FALSE(FileExists(IconFile(page[0])));
+    EXPECT_TRUE(CAppData::GetInstance().m_mapToolIcons.empty());
+
+    // A download that brings something undecodable is dropped, not kept for ever.
+    WriteFile(NativePath(IconFile(page[1])), "not a picture");
+    EXPECT_FALSE(queueOnly.OnIconDownloaded(page[1].toolInfoId));
+    EXPECT_FALSE(FileExists(IconFile(page[1])));
+}
+
 TEST_F(IconCacheTest, LoadedPicturesAreNotReplaced) {
     ToolInfo tool = FirstTools(1)[0];
     WriteFile(NativePath(IconFile(tool)), "not a png");
@@ -144,8 +161,9 @@ TEST_F(IconCacheTest, LoadedPicturesAreNotReplaced) {
     cache.ShowTools({tool});
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(CAppData::GetInstance().m_mapToolIcons.empty()) << "an undecodable file gives no picture";
-    EXPECT_EQ(idle.task_count(), 0u) << "an existing file counts as cached";
+    EXPECT_EQ(idle.task_count(), 1u) << "an undecodable file is fetched again";
 
+    WriteFile(NativePath(IconFile(tool)), "not a png");
     auto kept = std::make_shared<PngPicture>(1, 1);
     CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId] = kept;
     cache.ShowTools({tool});

@@ -215,6 +215,8 @@ void SHostWnd::SetTimer(int id, int elapseMs) {
     QTimer*& timer = m_timers[id];
     if (!timer) {
         timer = new QTimer(this);
+        // Window timers never fire early; Qt's coarse timers may, by up to 5 %.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
     }
     timer->start(elapseMs);

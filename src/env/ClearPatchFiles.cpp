@@ -1,4 +1,4 @@
-#include "cli/ClearPatchFiles.h"
+#include "env/ClearPatchFiles.h"
 
 #include <system_error>
 

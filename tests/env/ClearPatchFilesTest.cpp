@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/ClearPatchFiles.h"
+#include "env/ClearPatchFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
