@@ -43,18 +43,18 @@ Fault FaultPlan::For(std::string_view path) const {
     return {};
 }
 
-bool FaultPlan::Parse(std::string_view spec, std::string& path, Fault& fault) {
+bool FaultPlan::Parse(std::string_view faultText, std::string& path, Fault& fault) {
     path.assign(1, '*');  // not = "*": GCC 12 reports a false -Wrestrict for that
-    if (size_t at = spec.find('@'); at != std::string_view::npos) {
-        path = std::string(spec.substr(at + 1));
-        spec = spec.substr(0, at);
+    if (size_t at = faultText.find('@'); at != std::string_view::npos) {
+        path = std::string(faultText.substr(at + 1));
+        faultText = faultText.substr(0, at);
         if (path.empty() || (path != "*" && path.front() != '/')) return false;
     }
-    std::string_view mode = spec;
+    std::string_view mode = faultText;
     fault = {};
-    if (size_t colon = spec.find(':'); colon != std::string_view::npos) {
-        mode = spec.substr(0, colon);
-        std::optional<int> ms = ParseDecimal(spec.substr(colon + 1));
+    if (size_t colon = faultText.find(':'); colon != std::string_view::npos) {
+        mode = faultText.substr(0, colon);
+        std::optional<int> ms = ParseDecimal(faultText.substr(colon + 1));
         if (!ms || *ms < 0 || (mode != "delay" && mode != "slow")) return false;
         fault.delayMs = *ms;
     }

@@ -37,8 +37,8 @@ public:
 
     // Parses "mode[:ms][@path]", e.g. "delay:1500@/front/tag/list", "silent", "cut@/files/*".
     // Modes: delay, slow, silent, cut, error500, badjson, redirect, none. Only delay
-    // (default 2000) and slow (default 50) take milliseconds. False on a bad spec.
-    static bool Parse(std::string_view spec, std::string& path, Fault& fault);
+    // (default 2000) and slow (default 50) take milliseconds. False on a bad fault text.
+    static bool Parse(std::string_view faultText, std::string& path, Fault& fault);
 
     // Waits up to `limit`, or until Release(); true when released.
     bool Wait(std::chrono::milliseconds limit);

@@ -315,8 +315,8 @@ void StandInService::ServeControl(const httplib::Request& req, httplib::Response
     std::string path;
     Fault fault;
     FormBody form(req.body);
-    if (!FaultPlan::Parse(form.Get("spec").value_or(""), path, fault)) {
-        Answer answer = ErrorAnswer(400, "spec must be mode[:ms][@path]");
+    if (!FaultPlan::Parse(form.Get("fault").value_or(""), path, fault)) {
+        Answer answer = ErrorAnswer(400, "fault must be mode[:ms][@path]");
         res.status = answer.status;
         res.set_content(answer.body, kJson);
         return;

@@ -118,10 +118,10 @@ platform::Settings RunningService::Settings() const {
 
 std::vector<RecordedReport> RunningService::Reports() const { return ReportLog::ReadAll(reportLogFile()); }
 
-bool RunningService::SetFault(const std::string& spec) {
+bool RunningService::SetFault(const std::string& faultText) {
     std::string path;
     Fault fault;
-    if (!m_server || !FaultPlan::Parse(spec, path, fault)) return false;
+    if (!m_server || !FaultPlan::Parse(faultText, path, fault)) return false;
     m_server->faults().Set(path, fault);
     return true;
 }

@@ -58,8 +58,8 @@ public:
     // Every report the service accepted so far, as read back from its log.
     std::vector<RecordedReport> Reports() const;
 
-    // Sets a fault from "mode[:ms][@path]"; false for a bad spec.
-    bool SetFault(const std::string& spec);
+    // Sets a fault from "mode[:ms][@path]"; false for a bad fault text.
+    bool SetFault(const std::string& faultText);
     void ClearFaults();
     FaultPlan& faults();
     const CatalogueModel& catalogue() const;

@@ -147,8 +147,8 @@ TEST_F(FaultTest, RedirectedFileDownloadArrives) {
 }
 
 TEST_F(FaultTest, BadFaultSpecsAreRefused) {
-    for (const char* spec : {"", "sluggish", "delay:abc", "cut:5", "delay:10@nopath", "silent@"})
-        EXPECT_FALSE(svc().SetFault(spec)) << spec;
+    for (const char* faultText : {"", "sluggish", "delay:abc", "cut:5", "delay:10@nopath", "silent@"})
+        EXPECT_FALSE(svc().SetFault(faultText)) << faultText;
 }
 
 TEST(UntrustedCertificateTest, EveryRequestFailsVerificationAndNoReportArrives) {

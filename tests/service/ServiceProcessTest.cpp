@@ -123,9 +123,9 @@ TEST_F(ServiceProcessTest, FaultFlagsAndTheControlEndpointWork) {
 
     HttpsRequest control = request;
     control.url = "https://localhost:" + port + "/_control/fault";
-    control.body = "spec=badjson@/front/tag/list";
+    control.body = "fault=badjson@/front/tag/list";
     EXPECT_EQ(Fetch(control).status, 200);
-    control.body = "spec=bogus";
+    control.body = "fault=bogus";
     EXPECT_EQ(Fetch(control).status, 400);
     request.url = "https://localhost:" + port + "/front/tag/list";
     EXPECT_FALSE(JsonDoc(Fetch(request).body));

@@ -18,15 +18,15 @@ TEST(ImageGenSyncTest, CommittedPicturesMatchTheGenerator) {
     static char* argv[] = {name, nullptr};
     static QGuiApplication app(argc, argv);
     const std::set<QString> withText = {"IDB_PNG_LOGO", "IDB_PNG_TAMSEL"};
-    for (const imagegen::ImageSpec& spec : imagegen::ImageCatalog()) {
-        SCOPED_TRACE(spec.name.toStdString());
-        const std::string bytes = uitest::ReadResource("PNG", spec.name);
+    for (const imagegen::ImageSpec& entry : imagegen::ImageCatalog()) {
+        SCOPED_TRACE(entry.name.toStdString());
+        const std::string bytes = uitest::ReadResource("PNG", entry.name);
         const QImage committed =
             QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "PNG");
         ASSERT_FALSE(committed.isNull());
-        const QImage drawn = spec.paint();
+        const QImage drawn = entry.paint();
         ASSERT_EQ(drawn.size(), committed.size());
-        if (withText.count(spec.name))
+        if (withText.count(entry.name))
             continue;
         const QImage::Format format =
             committed.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;

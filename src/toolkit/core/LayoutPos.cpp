@@ -127,9 +127,9 @@ bool ResolveEdge(const PosItem& item, const Axis& axis, bool horizontal,
     return false;
 }
 
-int SizeFromSpec(int spec, int preferred, int parentExtent) {
-    if (spec == SIZE_MATCH_PARENT) return parentExtent;
-    if (spec >= 0) return spec;
+int SizeFromSpec(int size, int preferred, int parentExtent) {
+    if (size == SIZE_MATCH_PARENT) return parentExtent;
+    if (size >= 0) return size;
     return preferred;
 }
 

@@ -100,10 +100,10 @@ TEST(LayoutPos, ParsingRejectsBadText) {
     EXPECT_EQ((*items)[1], (PosItem{PosItem::Ref::PrevFar, -5}));
     EXPECT_EQ((*items)[2], (PosItem{PosItem::Ref::Size, 12}));
     EXPECT_EQ((*items)[3], (PosItem{PosItem::Ref::NextFar, 3}));
-    int spec = 0;
-    EXPECT_TRUE(ParseSizeSpec("full", spec));
-    EXPECT_EQ(spec, SIZE_MATCH_PARENT);
-    EXPECT_FALSE(ParseSizeSpec("-7", spec));
+    int size = 0;
+    EXPECT_TRUE(ParseSizeSpec("full", size));
+    EXPECT_EQ(size, SIZE_MATCH_PARENT);
+    EXPECT_FALSE(ParseSizeSpec("-7", size));
 }
 
 TEST(LayoutPos, WrapContentAndLinearStacks) {

@@ -21,18 +21,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     int failures = 0;
-    for (const imagegen::ImageSpec& spec : imagegen::ImageCatalog()) {
-        QImage image = spec.paint();
-        if (image.isNull() || image.width() != spec.width || image.height() != spec.height) {
-            std::fprintf(stderr, "%s: painted at the wrong size\n", qPrintable(spec.name));
+    for (const imagegen::ImageSpec& entry : imagegen::ImageCatalog()) {
+        QImage image = entry.paint();
+        if (image.isNull() || image.width() != entry.width || image.height() != entry.height) {
+            std::fprintf(stderr, "%s: painted at the wrong size\n", qPrintable(entry.name));
             ++failures;
             continue;
         }
         // The QR code stays opaque RGB; every other picture keeps its alpha.
         if (image.hasAlphaChannel())
             image = image.convertToFormat(QImage::Format_ARGB32);
-        if (!image.save(out.filePath(spec.name + ".png"), "PNG")) {
-            std::fprintf(stderr, "%s: cannot write\n", qPrintable(spec.name));
+        if (!image.save(out.filePath(entry.name + ".png"), "PNG")) {
+            std::fprintf(stderr, "%s: cannot write\n", qPrintable(entry.name));
             ++failures;
         }
     }
