@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "deploy/CGameDeployer.h"
+#include "platform/DebugOutput.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,7 +21,9 @@ bool HasNpkExtension(const std::string& name) {
 
 }  // namespace
 
-ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles) {
+ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles) { return ClearPatchFiles(gameDir, deleteFiles, {}); }
+
+ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles, const fs::path& deployFolder) {
     ClearResult result;
     std::error_code ec;
     fs::directory_iterator it(gameDir / "ImagePacks2", ec);
@@ -39,5 +44,8 @@ ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles) {
         else
             result.failed.push_back(it->path());
     }
+    std::string error;
+    if (!deployFolder.empty() && !result.deleted.empty() && !CGameDeployer(deployFolder).ForgetFiles(result.deleted, error))
+        platform::OutputDebugStringA("clear: the deploy ledger keeps the deleted files: " + error);
     return result;
 }

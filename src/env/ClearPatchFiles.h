@@ -13,5 +13,10 @@ struct ClearResult {
     std::vector<std::filesystem::path> failed;
 };
 
-// With `deleteFiles` false only finds what would be deleted.
+// With `deleteFiles` false only finds what would be deleted. With a
+// `deployFolder` (the program's is DeployDataFolder()) the files deleted also
+// leave that deploy ledger; a ledger that cannot be changed is logged and the
+// deletion stands.
 ClearResult ClearPatchFiles(const std::filesystem::path& gameDir, bool deleteFiles);
+ClearResult ClearPatchFiles(const std::filesystem::path& gameDir, bool deleteFiles,
+                            const std::filesystem::path& deployFolder);

@@ -48,14 +48,16 @@ const std::vector<std::string>& Settings::Keys() {
     static const std::vector<std::string> keys = {
         "catalogue_url", "gamepath_url", "report_host", "signing_key",
         "group_url",     "tutorial_url", "product_url", "ca_file",
-        "codepage",      "wineprefix",   "registry_file"};
+        "codepage",      "wineprefix",   "registry_file", "game_dir",
+        "deploy_to_game"};
     return keys;
 }
 
 std::string* Settings::Field(const std::string& key) {
     std::string* fields[] = {&catalogue_url, &gamepath_url, &report_host, &signing_key,
                              &group_url,     &tutorial_url, &product_url, &ca_file,
-                             &codepage,      &wineprefix,   &registry_file};
+                             &codepage,      &wineprefix,   &registry_file, &game_dir,
+                             &deploy_to_game};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

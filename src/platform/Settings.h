@@ -21,6 +21,8 @@ struct Settings {
     std::string codepage;       // ANSI code page; empty = the locale's charset
     std::string wineprefix;     // empty = $WINEPREFIX, else ~/.wine
     std::string registry_file;  // empty = in the XDG config folder
+    std::string game_dir;       // the game folder, named directly; empty = search
+    std::string deploy_to_game; // "true": apply also places the NPK files into the game
 
     static Settings Defaults();
 

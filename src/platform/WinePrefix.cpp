@@ -11,6 +11,9 @@ namespace platform {
 
 namespace {
 
+thread_local const std::filesystem::path* t_prefix = nullptr;
+thread_local std::filesystem::path t_prefixValue;
+
 std::string FoldAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -48,7 +51,19 @@ std::vector<std::string> WindowsComponents(std::u16string_view rest) {
 
 }  // namespace
 
+ScopedWinePrefix::ScopedWinePrefix(std::filesystem::path prefix)
+    : m_saved(t_prefixValue), m_hadSaved(t_prefix != nullptr) {
+    t_prefixValue = std::move(prefix);
+    t_prefix = &t_prefixValue;
+}
+
+ScopedWinePrefix::~ScopedWinePrefix() {
+    t_prefixValue = m_saved;
+    t_prefix = m_hadSaved ? &t_prefixValue : nullptr;
+}
+
 std::filesystem::path WinePrefix() {
+    if (t_prefix) return *t_prefix;
     const std::string& setting = Settings::Get().wineprefix;
     if (!setting.empty()) return setting;
     const char* env = std::getenv("WINEPREFIX");

@@ -5,8 +5,24 @@
 
 namespace platform {
 
-// The setting "wineprefix", else $WINEPREFIX, else ~/.wine.
+// The setting "wineprefix", else $WINEPREFIX, else ~/.wine; on a thread that
+// holds a ScopedWinePrefix, that one's prefix.
 std::filesystem::path WinePrefix();
+
+// While alive, WinePrefix() answers `prefix` on the calling thread, so that the
+// registry reads of that thread see this prefix's user.reg and system.reg (the
+// search for the game reads the launchers' prefixes one after another).
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(std::filesystem::path prefix);
+    ~ScopedWinePrefix();
+    ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+    ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+    bool m_hadSaved;
+};
 
 // Maps a Windows path such as "C:\Games\DNF" to the Linux path behind the
 // prefix's dosdevices ("<prefix>/dosdevices/c:" -> ".../drive_c"). Components

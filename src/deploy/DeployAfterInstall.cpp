@@ -1,0 +1,93 @@
+#include "deploy/DeployAfterInstall.h"
+
+#include <map>
+
+#include "app/CAppData.h"
+#include "deploy/CGameDeployer.h"
+#include "env/IsProcessRunning.h"
+#include "env/LocalFolders.h"
+#include "env/NativePath.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramDir.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Utf8FromAnsi(const std::string& ansi) { return platform::WideToUtf8(platform::AnsiToWide(ansi)); }
+
+}  // namespace
+
+fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), platform::DataHome()) / "deploy"; }
+
+bool DeployToGameSetting() {
+    const std::string value = Folded(platform::Settings::Get().deploy_to_game);
+    if (value == "true") return true;
+    if (!value.empty() && value != "false")
+        platform::OutputDebugStringA("deploy_to_game: \"true\" or \"false\" expected; deploy stays off");
+    return false;
+}
+
+DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
+    using Outcome = DeployReport::Outcome;
+    DeployReport report;
+    CAppData& app = CAppData::GetInstance();
+    if (IsProcessRunning(u"DNF.exe")) {
+        report.outcome = Outcome::GameRunning;
+        report.error = "the game is running (DNF.exe)";
+    } else if (app.m_strGameDir.empty()) {
+        report.outcome = Outcome::GameNotFound;
+        report.error = "the game folder was not found";
+    }
+    if (report.outcome != Outcome::Deployed) {
+        platform::OutputDebugStringA("deploy refused: " + report.error);
+        return report;
+    }
+    std::map<int32_t, PluginInfo> packages;
+    {
+        auto guard = app.LockPluginInfo();
+        packages = app.m_mapPluginInfo;
+    }
+    CGameDeployer deployer(DeployDataFolder());
+    const fs::path gameDir = NativePath(app.m_strGameDir);
+    for (int32_t id : delivered) {
+        auto it = packages.find(id);
+        if (it == packages.end()) continue;
+        const PluginInfo& plugin = it->second;
+        DeployPackage package{id, Utf8FromAnsi(plugin.name), Utf8FromAnsi(plugin.version),
+                              NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name))};
+        std::string error;
+        std::vector<std::string> placed;
+        std::string line = package.name + ":";
+        if (deployer.Deploy(package, gameDir, error, &placed)) {
+            for (const std::string& name : placed) line += " " + name;
+        } else {
+            line += " not deployed: " + error;
+            if (report.error.empty()) report.error = error;
+            report.outcome = Outcome::Failed;
+        }
+        platform::OutputDebugStringA("deploy " + line);
+        report.lines.push_back(line);
+    }
+    return report;
+}
+
+std::u16string DeployFinishText(const DeployReport& report) {
+    switch (report.outcome) {
+        case DeployReport::Outcome::Deployed: return u"补丁已经放进游戏的ImagePacks2啦，重新进入游戏即可生效";
+        case DeployReport::Outcome::GameRunning:
+            return u"游戏正在运行，补丁没有放进游戏：请关闭游戏后将NPK文件拖入ImagePacks2";
+        case DeployReport::Outcome::GameNotFound:
+            return u"没有找到游戏，补丁没有放进游戏：请将NPK文件拖入ImagePacks2 重新进入游戏即可生效";
+        case DeployReport::Outcome::Failed: break;
+    }
+    return u"有补丁没能放进游戏：请将NPK文件拖入ImagePacks2 重新进入游戏即可生效";
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The apply flows' deploy step (the window's and the command line's): when
+// deploy is on, the delivered packages' NPK files go from their output folders
+// (m_strDnfModDir/<name>/) into the game's ImagePacks2, recorded in the ledger
+// in the program's data folder ("KZTM Files/deploy").
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The folder of the ledger and the kept files for this program.
+std::filesystem::path DeployDataFolder();
+
+// The setting "deploy_to_game" is "true" (any letter case). Any other value but
+// empty or "false" is logged once per call as not understood, and is off.
+bool DeployToGameSetting();
+
+struct DeployReport {
+    enum class Outcome { Deployed, GameRunning, GameNotFound, Failed };
+    Outcome outcome = Outcome::Deployed;
+    std::vector<std::string> lines;  // per package: "<name>: <files>" or its failure (UTF-8)
+    std::string error;               // the first failure
+};
+
+// Deploys the packages `delivered` (tool ids of CAppData::m_mapPluginInfo) into
+// CAppData::m_strGameDir. Refuses while "DNF.exe" runs and when the game folder
+// is unknown; a package that fails does not stop the others. Each step is
+// written to the debugger output.
+DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered);
+
+// The window's end message after a deploy: the patches are in the game, or why
+// they are not (the NPK files are then still to be dragged in).
+std::u16string DeployFinishText(const DeployReport& report);
