@@ -2,6 +2,7 @@
 
 #include "app/CAppData.h"
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 #include "report/MachineIdentity.h"
 #include "report/ReportSubmission.h"
 
@@ -55,7 +56,9 @@ void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, c
     std::string macAddress;
     ReadMacAddress(macAddress);
     std::string machineId = LoadOrCreateUniqueGuid();
-    PostReport(EncodeReportBody(BuildReportLine(cafeId, machineId, macAddress, action, code, gameName, detail)));
+    std::string body = EncodeReportBody(BuildReportLine(cafeId, machineId, macAddress, action, code, gameName, detail));
+    if (CReportSender* sender = CReportSender::GetInstanceIfAlive())
+        sender->Enqueue(std::move(body), ReportTarget::FromSettings());
 }
 
 void ReportAppStart() { ReportEvent(kStart, 0, u"", u""); }

@@ -1,6 +1,8 @@
 #pragma once
-// The usage reports: one line of 17 tab-terminated fields per event, posted at
-// once and synchronously. Senders never fail; a lost report is not retried.
+// The usage reports: one line of 17 tab-terminated fields per event, built on
+// the caller's thread and handed to the background sender (CReportSender),
+// which posts them in order. Senders never fail or wait; a lost report is not
+// retried.
 // Texts given to the senders are narrow texts in the ANSI code page.
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ std::u16string BuildReportLine(const std::string& cafeId, const std::string& mac
 // The body bytes: the line through the ANSI code page, then as UTF-8.
 std::string EncodeReportBody(const std::u16string& line);
 
-// Gathers the machine identity, builds the line and posts it.
+// Gathers the machine identity, builds the line and queues it for posting.
 void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail);
 
 void ReportAppStart();

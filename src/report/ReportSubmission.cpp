@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/CurlHandle.h"
@@ -11,9 +12,12 @@ namespace {
 
 constexpr char kProjectId[] = "qlhnamV";
 constexpr char kBusinessId[] = "orvane";
-constexpr long kTransferLimitSeconds = 5;
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+int AbortWhenAsked(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
 
 // A host with an optional port: nothing that could turn the URL into another
 // address (a path, user info, query or whitespace).
@@ -50,27 +54,41 @@ std::string ReportSignature(std::string_view body, std::string_view signingKey) 
     return Md5UpperHex(signed_);
 }
 
-bool PostReport(const std::string& body) {
+ReportTarget ReportTarget::FromSettings() {
     const platform::Settings& settings = platform::Settings::Get();
-    if (settings.signing_key.empty() || !IsPlainHost(settings.report_host)) return false;
+    return {settings.report_host, settings.signing_key, settings.ca_file};
+}
+
+bool PostReport(const std::string& body) { return PostReport(body, ReportTarget::FromSettings()); }
+
+bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
+                const std::atomic<bool>* abort) {
+    if (target.signingKey.empty() || !IsPlainHost(target.host)) return false;
     platform::CurlHandle curl;
     if (!curl) return false;
     CURL* h = curl.get();
-    const std::string url = "https://" + settings.report_host + "/commonReport/report";
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTransferLimitSeconds);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // reports also run on the worker thread
+    const std::string url = "https://" + target.host + "/commonReport/report";
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::clamp(timeLimitMs, 1L, kReportTimeLimitMs));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // reports are sent from a thread of their own
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The trust of the moment the report was raised, not of the settings now.
+    if (!target.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, target.caFile.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl.ApplyTrustSettings();
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    platform::CurlHeaderList headers({"sign:" + ReportSignature(body, settings.signing_key),
+    platform::CurlHeaderList headers({"sign:" + ReportSignature(body, target.signingKey),
                                       std::string("ProjectId:") + kProjectId,
                                       std::string("businessId:") + kBusinessId});
     curl_easy_setopt(h, CURLOPT_HEADER, 0L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    if (abort) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AbortWhenAsked);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

@@ -3,6 +3,7 @@
 // MD5 signature over the body, the service's ids and the signing key.
 // The host and the key are settings ("report_host", "signing_key"); the key is
 // never logged.
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,25 @@ std::string Md5UpperHex(std::string_view bytes);
 // MD5 over key, "qlhnamV", "|", "orvane", "|", body, key.
 std::string ReportSignature(std::string_view body, std::string_view signingKey);
 
+// Where a report goes and how it is signed and trusted: the settings at the
+// moment the report was raised, so that a queued report keeps them.
+struct ReportTarget {
+    std::string host;
+    std::string signingKey;
+    std::string caFile;
+    static ReportTarget FromSettings();
+};
+
+// The whole request's time limit.
+constexpr long kReportTimeLimitMs = 5000;
+
 // Posts `body` with the headers "sign:", "ProjectId:" and "businessId:", in
-// that order, within 5 seconds, verifying the server's certificate and name.
-// True when the request completed without a transport error (any HTTP status
-// counts as delivered). False, without sending, when the signing key or a
-// usable report host is not set.
+// that order, within `timeLimitMs` (at most 5 seconds), verifying the server's
+// certificate and name. True when the request completed without a transport
+// error (any HTTP status counts as delivered). False, without sending, when the
+// signing key or a usable report host is not set. When `abort` becomes true the
+// transfer ends at once and counts as failed.
+bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs = kReportTimeLimitMs,
+                const std::atomic<bool>* abort = nullptr);
+// The same to the target of the current settings, with the full limit.
 bool PostReport(const std::string& body);

@@ -4,6 +4,7 @@
 
 #include "ReportFixture.h"
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 
 using namespace reporttest;
 using testsupport::RawTlsServer;
@@ -28,6 +29,7 @@ protected:
     std::string BodyOf(Send send) {
         RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
         send();
+        EXPECT_TRUE(DrainReports());
         auto requests = server.Requests();
         return requests.size() == 1 ? ParseRequest(requests[0]).body : "<" + std::to_string(requests.size()) + " requests>";
     }
@@ -142,6 +144,7 @@ TEST_F(ReportEvents, TwoThreadsReportAtTheSameTime) {
     });
     for (int i = 0; i < 3; ++i) ReportClick(1008);
     worker.join();
+    ASSERT_TRUE(DrainReports());
     EXPECT_EQ(server.Requests().size(), 6u);
 }
 

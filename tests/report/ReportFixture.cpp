@@ -1,12 +1,15 @@
 #include "ReportFixture.h"
 
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 
 namespace reporttest {
 
 testsupport::PkiFiles ReportTest::s_trusted;
 testsupport::PkiFiles ReportTest::s_untrusted;
 std::unique_ptr<testsupport::TempDir> ReportTest::s_pkiDir;
+
+bool DrainReports() { return CReportSender::GetInstance().Flush(std::chrono::seconds(30)); }
 
 Request ParseRequest(const std::string& raw) {
     Request request;
@@ -60,6 +63,7 @@ void ReportTest::SetUp() {
 }
 
 void ReportTest::TearDown() {
+    DrainReports();
     m_server.reset();
     m_machine.reset();
     platform::SetAnsiCodePage("");

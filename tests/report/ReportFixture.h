@@ -23,6 +23,8 @@ struct Request {
     std::string body;
 };
 Request ParseRequest(const std::string& raw);
+// Waits until the program's report sender has posted everything queued so far.
+bool DrainReports();
 // The 17 fields of a report body (the text before each TAB).
 std::vector<std::string> Fields(const std::string& body);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 #include "report/ReportEvents.h"
 #include "report/ReportSubmission.h"
 #include "service/testing/RunningService.h"
@@ -24,6 +25,7 @@ TEST(ReportService, AcceptsSignedReportsUnderBothCodePages) {
         size_t before = svc.Reports().size();
         ReportAppStart();
         ReportPatchOn(platform::WideToAnsi(u"鬼剑士"));
+        ASSERT_TRUE(CReportSender::GetInstance().Flush(std::chrono::seconds(30)));
         auto reports = svc.Reports();
         ASSERT_EQ(reports.size(), before + 2) << codePage;
         EXPECT_EQ(reports.back().Header("sign"), ReportSignature(reports.back().body, svc.signingKey()));

@@ -108,6 +108,7 @@ TEST_F(ReportTest, TheSigningKeyAppearsInNoDebugLine) {
     ReportAppStart();
     ReportPatchOn("tool");
     ReportSearch("query");
+    ASSERT_TRUE(DrainReports());
     EXPECT_FALSE(capture.Lines().empty());
     EXPECT_FALSE(capture.Contains(kSigningKey));
     EXPECT_FALSE(capture.Contains("K3Y9"));
