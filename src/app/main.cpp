@@ -5,6 +5,7 @@
 #include "app/RunApp.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
@@ -12,7 +13,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::SetAnsiCodePage(platform::Settings::Get().codepage);
 
+    // Made before any thread that reports, so that it outlives them.
+    CReportSender& reports = CReportSender::GetInstance();
     CSingleInstance instance;
     if (!instance.CheckSingleInstance()) return 0;
-    return RunApp(instance);
+    int code = RunApp(instance);
+    // The exit report and whatever waits with it get at most one report's time limit.
+    reports.Shutdown();
+    return code;
 }

@@ -6,6 +6,25 @@
 #include "cli/CliExitCode.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
+
+namespace {
+
+int RunCommand(const CliOptions& options, CliConsole& console) {
+    switch (options.command) {
+    case CliCommand::Tags: return RunTags(options, console);
+    case CliCommand::Page: return RunPage(options, console);
+    case CliCommand::Apply: return RunApply(options, console);
+    case CliCommand::Clear: return RunClear(options, console);
+    case CliCommand::Info: return RunInfo(options, console);
+    case CliCommand::Help:
+    case CliCommand::None: break;
+    }
+    console.Out(CliUsage());
+    return kExitOk;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,15 +38,10 @@ int main(int argc, char** argv) {
     }
     CliConsole console(options.verbose);
     platform::SetAnsiCodePage(platform::Settings::Get().codepage);
-    switch (options.command) {
-    case CliCommand::Tags: return RunTags(options, console);
-    case CliCommand::Page: return RunPage(options, console);
-    case CliCommand::Apply: return RunApply(options, console);
-    case CliCommand::Clear: return RunClear(options, console);
-    case CliCommand::Info: return RunInfo(options, console);
-    case CliCommand::Help:
-    case CliCommand::None: break;
-    }
-    console.Out(CliUsage());
-    return kExitOk;
+    // Made before the engine, so that it outlives the engine's worker.
+    CReportSender& reports = CReportSender::GetInstance();
+    int code = RunCommand(options, console);
+    // What is still queued gets at most one report's time limit.
+    reports.Shutdown();
+    return code;
 }
