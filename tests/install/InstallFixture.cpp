@@ -9,6 +9,7 @@
 #include "env/LocalFolders.h"
 #include "env/NativePath.h"
 #include "platform/TextCodec.h"
+#include "report/CReportSender.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,8 @@ void InstallTest::SetUp() {
     PrepareLocalFolders(dir / "bin", dir / "data");
     pump = std::make_unique<EngineEventPump>();
     s_service->ClearFaults();
+    // An earlier test's reports still on their way are not this test's.
+    CReportSender::GetInstance().Flush(std::chrono::seconds(30));
     m_reportBase = s_service->Reports().size();
 }
 
@@ -114,6 +117,7 @@ std::vector<std::string> InstallTest::NpkNamesOfServedPackage(int32_t id) {
 }
 
 std::vector<SeenReport> InstallTest::InstallReports() const {
+    CReportSender::GetInstance().Flush(std::chrono::seconds(30));
     std::vector<SeenReport> seen;
     const auto reports = s_service->Reports();
     for (size_t i = m_reportBase; i < reports.size(); ++i) {
