@@ -8,6 +8,7 @@
 #include "cli/CCliInstall.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
+#include "deploy/DeployAfterInstall.h"
 #include "download/CDownloadModule.h"
 #include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
@@ -144,6 +145,7 @@ int RunApply(const CliOptions& options, CliConsole& console) {
         console.Error(std::to_string(empty) + " package(s) gave no NPK files (a broken or refused archive)");
         return kExitInstallFailed;
     }
+    if (options.deploy || DeployToGameSetting()) return DeployAfterApply(console);
     console.Out("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
     console.Out("Move the NPK files above into the game's ImagePacks2 folder and restart the game.");
     return kExitOk;

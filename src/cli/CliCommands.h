@@ -16,3 +16,11 @@ int RunPage(const CliOptions& options, CliConsole& console);
 int RunApply(const CliOptions& options, CliConsole& console);
 int RunClear(const CliOptions& options, CliConsole& console);
 int RunInfo(const CliOptions& options, CliConsole& console);
+int RunStatus(const CliOptions& options, CliConsole& console);
+int RunRemove(const CliOptions& options, CliConsole& console);
+
+// After a successful install, with deploy on (apply --deploy or the setting
+// deploy_to_game): places the packages' NPK files in the game. The exit code.
+int DeployAfterApply(CliConsole& console);
+// The Wine prefixes the game was looked for in, and what each one holds.
+void PrintPrefixSearch(CliConsole& console);

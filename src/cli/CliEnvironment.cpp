@@ -5,6 +5,7 @@
 #include "env/ClearPatchFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
+#include "deploy/DeployAfterInstall.h"
 #include "download/CDownloadModule.h"
 #include "env/LocalFolders.h"
 #include "env/ResolveGameFolder.h"
@@ -36,6 +37,7 @@ int RunInfo(const CliOptions&, CliConsole& console) {
     console.Out("NPK output:     " + CliConsole::FromWide(app.m_strDnfModDir));
     console.Out("game folder:    " + (app.m_strGameDir.empty() ? std::string("(not found)") : CliConsole::FromWide(app.m_strGameDir)));
     console.Out(std::string("cafe client:    ") + (IsCafeClientInstalled() ? "yes" : "no"));
+    PrintPrefixSearch(console);
     const std::string& url = platform::Settings::Get().catalogue_url;
     console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : url));
     return kExitOk;
@@ -63,7 +65,8 @@ int RunClear(const CliOptions& options, CliConsole& console) {
         console.Error("the game folder was not found; nothing was deleted");
         return kExitGameNotFound;
     }
-    ClearResult result = ClearPatchFiles(gameDir, true);
+    PrepareLocalFolders();
+    ClearResult result = ClearPatchFiles(gameDir, true, DeployDataFolder());
     if (result.npkFiles > 0) ReportClearDone();
     for (const fs::path& file : result.deleted) console.Out("deleted " + file.filename().string());
     if (!result.failed.empty()) {

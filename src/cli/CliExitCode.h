@@ -12,4 +12,7 @@ enum CliExitCode : int {
     kExitNotConfirmed = 9,        // clear without --yes
     kExitBadSelection = 10,       // unknown tools or conflicting tools
     kExitClearIncomplete = 11,    // some patch files could not be deleted
+    kExitDeployFailed = 12,       // a package could not be placed in the game
+    kExitRemoveIncomplete = 13,   // some deployed files were changed by hand or could not be put back
+    kExitLedgerDamaged = 14,      // the deploy ledger cannot be read
 };

@@ -24,6 +24,8 @@ CliCommand CommandOf(const std::string& word) {
     if (word == "apply") return CliCommand::Apply;
     if (word == "clear") return CliCommand::Clear;
     if (word == "info") return CliCommand::Info;
+    if (word == "status") return CliCommand::Status;
+    if (word == "remove") return CliCommand::Remove;
     if (word == "help" || word == "--help" || word == "-h") return CliCommand::Help;
     return CliCommand::None;
 }
@@ -90,7 +92,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             }
         } else if (options.command == CliCommand::Clear && word == "--yes") {
             options.confirmed = true;
-        } else if (options.command == CliCommand::Apply && !haveIds && word.rfind("--", 0) != 0) {
+        } else if (options.command == CliCommand::Apply && word == "--deploy") {
+            options.deploy = true;
+        } else if ((options.command == CliCommand::Apply || options.command == CliCommand::Remove) && !haveIds &&
+                   word.rfind("--", 0) != 0) {
             haveIds = true;
             if (!ParseIdList(word, options.ids)) {
                 error = "the selection must be tool ids joined by \",\" (for example 12,7,30)";
@@ -100,6 +105,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             error = "unexpected argument \"" + word + "\"";
             return false;
         }
+    }
+    if (options.command == CliCommand::Remove && !haveIds) {
+        error = "remove needs the tool ids of the patches to take out (see the status command)";
+        return false;
     }
     if (options.command == CliCommand::Page && !options.tab.empty() && !options.tagId.empty()) {
         error = "give either --tab or --tag, not both";
@@ -113,10 +122,14 @@ const char* CliUsage() {
            "  tags                                  list the category and hero class tags\n"
            "  page [--tab CAPTION | --tag ID] [--search TEXT] [--page N]\n"
            "                                        show one page of the catalogue\n"
-           "  apply IDS                             download and install the tools IDS (e.g. 12,7,30)\n"
+           "  apply IDS [--deploy]                  download and install the tools IDS (e.g. 12,7,30);\n"
+           "                                        --deploy also places them in the game's ImagePacks2\n"
            "  clear [--yes]                         delete the applied !!!KZ_ files from the game\n"
            "                                        (nothing is deleted without --yes)\n"
            "  info                                  show the folders, the game folder and the machine kind\n"
+           "  status                                list the patches placed in the game and their files' state\n"
+           "  remove IDS                            take those patches' files out of the game, restoring\n"
+           "                                        what they replaced\n"
            "  --verbose                             also show the program's diagnostic lines\n"
            "The service addresses come from kzdnfbox.conf or KZDNFBOX_* variables.\n";
 }

@@ -3,14 +3,16 @@
 //   kzdnfbox-cli [--verbose] <command> [options]
 //   tags                                   list the tag sets
 //   page [--tab CAPTION|--tag ID] [--search TEXT] [--page N]
-//   apply IDS                              IDS: tool ids joined by ","
+//   apply IDS [--deploy]                   IDS: tool ids joined by ","
 //   clear [--yes]                          delete the applied "!!!KZ_" files
 //   info                                   folders, game folder, cafe client
+//   status                                 what is deployed in the game
+//   remove IDS                             take those patches out of the game
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info };
+enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info, Status, Remove };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -21,6 +23,7 @@ struct CliOptions {
     int32_t page = 1;
     std::vector<int32_t> ids; // the selection, in the order given
     bool confirmed = false;   // clear --yes
+    bool deploy = false;      // apply --deploy
 };
 
 // False with a message in `error` for an unknown command or option, a missing

@@ -17,6 +17,8 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
     case CliCommand::Apply: return RunApply(options, console);
     case CliCommand::Clear: return RunClear(options, console);
     case CliCommand::Info: return RunInfo(options, console);
+    case CliCommand::Status: return RunStatus(options, console);
+    case CliCommand::Remove: return RunRemove(options, console);
     case CliCommand::Help:
     case CliCommand::None: break;
     }

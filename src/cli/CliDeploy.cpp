@@ -1,0 +1,133 @@
+// Deploying into the game from the terminal: the apply step, status and remove.
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/CAppData.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExitCode.h"
+#include "deploy/CGameDeployer.h"
+#include "deploy/DeployAfterInstall.h"
+#include "download/CDownloadModule.h"
+#include "env/IsProcessRunning.h"
+#include "env/LocalFolders.h"
+#include "env/NativePath.h"
+#include "env/ResolveGameFolder.h"
+#include "platform/TextCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* StateText(DeployFileState state) {
+    switch (state) {
+        case DeployFileState::Intact: return "intact";
+        case DeployFileState::NotInGame: return "not in game";
+        case DeployFileState::Missing: return "missing";
+        case DeployFileState::Changed: return "changed";
+    }
+    return "?";
+}
+
+const char* ActionText(RemovedFile::Action action) {
+    switch (action) {
+        case RemovedFile::Action::Deleted: return "deleted";
+        case RemovedFile::Action::Restored: return "restored the file it replaced";
+        case RemovedFile::Action::AlreadyGone: return "not in the game";
+        case RemovedFile::Action::LeftChanged: return "changed since it was placed; left as it is";
+        case RemovedFile::Action::Failed: return "could not be put back; left as it is";
+    }
+    return "?";
+}
+
+// The packages of this install whose output folder exists: every one of them
+// was delivered when the install ends without a failure.
+std::vector<int32_t> PackagesWithOutput() {
+    CAppData& app = CAppData::GetInstance();
+    std::vector<int32_t> ids;
+    auto guard = app.LockPluginInfo();
+    for (const auto& [id, plugin] : app.m_mapPluginInfo) {
+        std::error_code ec;
+        if (fs::is_directory(NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name)), ec)) ids.push_back(id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+int DeployAfterApply(CliConsole& console) {
+    ResolveGameFolder(CDownloadModule::get_instance().m_client);
+    DeployReport report = DeployAfterInstall(PackagesWithOutput());
+    for (const std::string& line : report.lines) console.Out("deployed " + line);
+    switch (report.outcome) {
+        case DeployReport::Outcome::Deployed:
+            console.Out("补丁已经放进游戏的ImagePacks2啦，重新进入游戏即可生效");
+            console.Out("The patches are in the game's ImagePacks2 (\"status\" lists them, \"remove\" takes them out).");
+            return kExitOk;
+        case DeployReport::Outcome::GameRunning:
+            console.Error("the game is running (DNF.exe): nothing was placed in it; the NPK files are in the output folders above");
+            return kExitGameRunning;
+        case DeployReport::Outcome::GameNotFound:
+            console.Error("the game folder was not found (set game_dir): the NPK files are in the output folders above");
+            return kExitGameNotFound;
+        case DeployReport::Outcome::Failed: break;
+    }
+    console.Error("not every package could be placed in the game: " + report.error);
+    return kExitDeployFailed;
+}
+
+int RunStatus(const CliOptions&, CliConsole& console) {
+    PrepareLocalFolders();
+    std::vector<DeployedPatchStatus> patches;
+    std::string error;
+    if (!CGameDeployer(DeployDataFolder()).Status(patches, error)) {
+        console.Error(error);
+        return kExitLedgerDamaged;
+    }
+    if (patches.empty()) console.Out("no patch is deployed in the game");
+    for (const DeployedPatchStatus& status : patches) {
+        const DeployedPatch& patch = status.patch;
+        std::string note = patch.state == DeployedPatch::State::Deploying  ? "  (a deploy was interrupted)"
+                           : patch.state == DeployedPatch::State::Removing ? "  (a remove was interrupted)"
+                                                                          : "";
+        console.Out(std::to_string(patch.toolId) + "  " + patch.package + "  version " + patch.version + "  in " +
+                    patch.imagePacks.string() + note);
+        for (const DeployedFileStatus& file : status.files)
+            console.Out(std::string("  ") + StateText(file.state) + "  " + file.file.name + "  " +
+                        std::to_string(file.file.size) + " bytes  sha256 " + file.file.sha256 +
+                        (file.file.replacedSha256.empty() ? "" : "  replaced " + file.file.replacedSha256));
+    }
+    return kExitOk;
+}
+
+int RunRemove(const CliOptions& options, CliConsole& console) {
+    if (IsProcessRunning(u"DNF.exe")) {
+        console.Error("the game is running (DNF.exe): close it and try again");
+        return kExitGameRunning;
+    }
+    PrepareLocalFolders();
+    std::vector<RemovedFile> removed;
+    std::vector<int32_t> notDeployed;
+    std::string error;
+    if (!CGameDeployer(DeployDataFolder()).Remove(std::set<int32_t>(options.ids.begin(), options.ids.end()), removed,
+                                                  notDeployed, error)) {
+        console.Error(error);
+        return kExitLedgerDamaged;
+    }
+    bool complete = true;
+    for (const RemovedFile& file : removed) {
+        console.Out(std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action));
+        complete = complete && file.action != RemovedFile::Action::LeftChanged && file.action != RemovedFile::Action::Failed;
+    }
+    if (!notDeployed.empty()) {
+        std::string ids;
+        for (int32_t id : notDeployed) ids += " " + std::to_string(id);
+        console.Error("not deployed:" + ids);
+        return kExitBadSelection;
+    }
+    if (!complete) {
+        console.Error("some files were left in the game and stay recorded (see status)");
+        return kExitRemoveIncomplete;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,142 @@
+// kzdnfbox-cli placing patches into the game and taking them back, and telling
+// where it looked for the game: the real program against the stand-in service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "CliProcess.h"
+#include "service/testing/RunningService.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const char kUserReg[] =
+    "WINE REGISTRY Version 2\n#arch=win64\n\n[Software\\\\Tencent\\\\DNF] 1\n\"InstallPath\"=\"C:\\\\Games\\\\DNF\"\n";
+
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files[it->path().filename().string()] = ReadFile(it->path());
+    return files;
+}
+
+class CliDeploy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(svc.Start()) << svc.error();
+        fs::create_directories(dir / "bin");
+        fs::copy_file(KZ_CLI_EXE, dir / "bin" / "kzdnfbox-cli");
+        MakePrefix(dir / "prefix");
+        settings = svc.Settings();
+        settings.wineprefix = (dir / "prefix").string();
+        settings.registry_file = (dir / "own.reg").string();
+    }
+    static void MakePrefix(const fs::path& prefix) {
+        fs::create_directories(prefix / "drive_c" / "Games" / "DNF" / "ImagePacks2");
+        fs::create_directories(prefix / "dosdevices");
+        fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+        WriteFile(prefix / "user.reg", kUserReg);
+    }
+    fs::path Packs() const { return dir / "prefix" / "drive_c" / "Games" / "DNF" / "ImagePacks2"; }
+    fs::path Output(const std::string& name) const { return dir / "bin" / "KZTM Files" / "dnf_mod" / name; }
+
+    ProcessResult Run(const std::vector<std::string>& args) {
+        std::map<std::string, std::string> env = {
+            {"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+            {"XDG_DATA_HOME", (dir / "data").string()}, {"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}};
+        for (const std::string& key : platform::Settings::Keys()) {
+            std::string upper = key;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            env["KZDNFBOX_" + upper] = *settings.Field(key);
+        }
+        return RunProcess(dir / "bin" / "kzdnfbox-cli", args, env, dir.path());
+    }
+
+    service::testing::RunningService svc;
+    testsupport::TempDir dir;
+    platform::Settings settings;
+};
+
+TEST_F(CliDeploy, ApplyDeploysStatusTellsAndRemoveRestoresByteExactly) {
+    // A first apply learns the package's file names; one of them is then in the
+    // game already, as a file the deploy must keep and put back.
+    ProcessResult plain = Run({"apply", "1003"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto package = Contents(Output("kz_1003"));
+    ASSERT_FALSE(package.empty());
+    const std::string replaced = package.begin()->first;
+    WriteFile(Packs() / replaced, "the player's own file");
+    WriteFile(Packs() / "sprite_character.NPK", "the game's own");
+    const auto before = Contents(Packs());
+
+    ProcessResult applied = Run({"apply", "1003", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    EXPECT_NE(applied.out.find("补丁已经放进游戏"), std::string::npos) << applied.out;
+    auto game = Contents(Packs());
+    for (const auto& [name, bytes] : package) EXPECT_EQ(game[name], bytes) << name;
+    EXPECT_EQ(game["sprite_character.NPK"], "the game's own");
+
+    ProcessResult status = Run({"status"});
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_NE(status.out.find("1003  kz_1003"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("  intact  " + replaced), std::string::npos) << status.out;
+
+    WriteFile(Packs() / replaced, "changed by hand");
+    status = Run({"status"});
+    EXPECT_NE(status.out.find("  changed  " + replaced), std::string::npos) << status.out;
+    ProcessResult partial = Run({"remove", "1003"});
+    EXPECT_EQ(partial.exitCode, 13) << partial.out << partial.err;
+    EXPECT_EQ(ReadFile(Packs() / replaced), "changed by hand") << "a changed file is left alone";
+
+    WriteFile(Packs() / replaced, package.at(replaced));
+    ProcessResult removed = Run({"remove", "1003"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    EXPECT_EQ(Contents(Packs()), before) << "the game is as it was, the player's file back";
+    EXPECT_NE(Run({"status"}).out.find("no patch is deployed"), std::string::npos);
+    EXPECT_EQ(Run({"remove", "1003"}).exitCode, 10) << "nothing of it is deployed any more";
+    EXPECT_EQ(Run({"remove"}).exitCode, 2);
+}
+
+TEST_F(CliDeploy, TheSettingDeploysAndClearEmptiesTheLedgerOfWhatItDeleted) {
+    settings.deploy_to_game = "true";
+    ProcessResult applied = Run({"apply", "1003"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    const auto package = Contents(Output("kz_1003"));
+    EXPECT_EQ(Contents(Packs()), package);
+    ProcessResult cleared = Run({"clear", "--yes"});
+    ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
+    ProcessResult status = Run({"status"});
+    for (const auto& [name, bytes] : package) {
+        bool prefixed = name.rfind("!!!KZ_", 0) == 0;
+        EXPECT_EQ(status.out.find(name) == std::string::npos, prefixed) << name << "\n" << status.out;
+    }
+}
+
+TEST_F(CliDeploy, InfoListsThePrefixesLookedAtAndTheOneChosen) {
+    settings.wineprefix.clear();
+    const fs::path bottle = dir / "home" / ".local/share/bottles/bottles/DNF";
+    MakePrefix(bottle);
+    fs::create_directories(dir / "home" / ".wine");
+    WriteFile(dir / "home" / ".local/share/lutris/games/broken.yml", "game:\n\tprefix: /x\n");
+    ProcessResult info = Run({"info"});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("wine prefixes:  2 looked at"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("  Wine  " + (dir / "home" / ".wine").string() + ": no game entry"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("  Bottles  " + bottle.string() + ": C:\\Games\\DNF -> "), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("<- chosen"), std::string::npos);
+    EXPECT_NE(info.out.find("game folder:    " + fs::canonical(bottle / "drive_c").string() + "/Games/DNF"),
+              std::string::npos) << info.out;
+
+    settings.game_dir = (dir / "named").string();
+    info = Run({"info"});
+    EXPECT_NE(info.out.find("game folder:    " + (dir / "named").string()), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("game_dir"), std::string::npos) << info.out;
+}
+
+}  // namespace
