@@ -103,9 +103,8 @@ void CSingleInstance::OnRequest(QLocalSocket* socket) {
     while (socket->canReadLine()) {
         QByteArray line = socket->readLine(64);
         if (line == kShowRequest && m_pWnd && m_pWnd->IsWindow()) {
-            m_pWnd->ShowWindow(soui::SW_SHOW);
-            m_pWnd->raise();
-            m_pWnd->activateWindow();
+            // Restored too: a player who starts the program again wants to see it.
+            m_pWnd->BringToFront();
         }
     }
     // Anything longer than a request is not one; drop the peer.

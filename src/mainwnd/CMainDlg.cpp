@@ -71,6 +71,7 @@ bool CMainDlg::OnInitDialog() {
     m_pTray = std::make_unique<CTrayIcon>(this);
     m_pTray->Add();
     SetWindowText(QStringLiteral("KZDNFBox"));
+    ShowSupportTexts();
     app.InitHeroTagIds();
     engine.start();
     engine.LoadGameInfo();
@@ -225,10 +226,10 @@ intptr_t CMainDlg::OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bo
 void CMainDlg::OnTrayNotify(unsigned mouseMsg) {
     if (!m_pTray) return;
     if (mouseMsg == WM_LBUTTONDOWN) {
-        ShowWindow(SW_SHOWNORMAL);
+        BringToFront();
     } else if (mouseMsg == WM_RBUTTONDOWN) {
         int command = m_pTray->RunMenu();
-        if (command == CTrayIcon::kCmdShow) ShowWindow(SW_SHOWNORMAL);
+        if (command == CTrayIcon::kCmdShow) BringToFront();
         else if (command == CTrayIcon::kCmdExit) PostMessage(WM_CLOSE);
     }
 }
@@ -263,6 +264,13 @@ void CMainDlg::OnSize(int type, const QSize&) {
         restore->SetVisible(false);
         max->SetVisible(true);
     }
+}
+
+bool CMainDlg::OnKeyReturn() {
+    auto* edit = FindChildByName2<SEdit>("edit_search");
+    if (!edit || !edit->GetLineEdit()->hasFocus()) return false;
+    OnBtnSearch();
+    return true;
 }
 
 void CMainDlg::OnLButtonUp(const QPoint&) {

@@ -92,6 +92,9 @@ protected:
     void OnClose() override;
     void OnSize(int type, const QSize& size) override;
     void OnLButtonUp(const QPoint& pt) override;
+    // Enter in the search box runs the search, as its button does.
+    bool OnKeyReturn() override;
+    bool CanZoom() const override { return true; }
     intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
 
 private:
@@ -109,6 +112,8 @@ private:
     void OnBtnHistory();
     void OnBtnHelp();
     void OnBtnDisclaimer();
+    // The support panel's group number, thank-you line and QR code from the settings.
+    void ShowSupportTexts();
     void OnBtnJoinGroup();
     void ReportToolSwitch(int32_t id, bool on);
 

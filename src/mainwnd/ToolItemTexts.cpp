@@ -1,6 +1,6 @@
 #include "mainwnd/ToolItemTexts.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "platform/TextCodec.h"
 #include "toolkit/qt/SStatic.h"
@@ -8,10 +8,12 @@
 
 namespace {
 
-QString Printf(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromUtf8(buffer);
+// One decimal with a "." whatever LC_NUMERIC says (Qt sets the user's locale).
+QString OneDecimal(double value) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    if (ec != std::errc()) return QStringLiteral("0.0");
+    return QString::fromLatin1(buffer, static_cast<int>(end - buffer));
 }
 
 void SetText(soui::SWindow& item, const char* name, const QString& text) {
@@ -20,11 +22,21 @@ void SetText(soui::SWindow& item, const char* name, const QString& text) {
 
 }  // namespace
 
-QString FormatToolCount(int32_t count) { return QString::number(count) + QStringLiteral("次"); }
+// Below 10000 in full; above in 万 or 亿 (one decimal while under 10 units,
+// rounded down, so "1.5万" never overstates), short enough for the label.
+QString FormatToolCount(int32_t count) {
+    if (count < 10000) return QString::number(count) + QStringLiteral("次");
+    const bool yi = count >= 100000000;
+    const int64_t unit = yi ? 100000000 : 10000;
+    const int64_t tenths = int64_t(count) * 10 / unit;
+    QString number = tenths < 100 && tenths % 10 != 0 ? QString::number(tenths / 10) + "." + QString::number(tenths % 10)
+                                                      : QString::number(tenths / 10);
+    return number + (yi ? QStringLiteral("亿次") : QStringLiteral("万次"));
+}
 
-QString FormatToolScore(double score) { return Printf("%.01f", score) + QStringLiteral("分"); }
+QString FormatToolScore(double score) { return OneDecimal(score) + QStringLiteral("分"); }
 
-QString FormatToolSize(double sizeMb) { return Printf("%.01f", sizeMb) + QStringLiteral("M"); }
+QString FormatToolSize(double sizeMb) { return OneDecimal(sizeMb) + QStringLiteral("M"); }
 
 QString ToolDisplayName(const ToolInfo& tool) {
     return QString::fromStdU16String(platform::AnsiToWide(tool.toolName));

@@ -48,6 +48,7 @@ const std::vector<std::string>& Settings::Keys() {
     static const std::vector<std::string> keys = {
         "catalogue_url", "gamepath_url", "report_host", "signing_key",
         "group_url",     "tutorial_url", "product_url", "ca_file",
+        "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game"};
     return keys;
@@ -56,6 +57,7 @@ const std::vector<std::string>& Settings::Keys() {
 std::string* Settings::Field(const std::string& key) {
     std::string* fields[] = {&catalogue_url, &gamepath_url, &report_host, &signing_key,
                              &group_url,     &tutorial_url, &product_url, &ca_file,
+                             &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game};
     const auto& keys = Keys();

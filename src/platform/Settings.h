@@ -18,6 +18,8 @@ struct Settings {
     std::string tutorial_url;
     std::string product_url;
     std::string ca_file;        // CA bundle for TLS; empty = the system store
+    std::string group_number;   // shown on the join button; empty = the layout's text
+    std::string thanks_text;    // the title bar's thank-you line; empty = the layout's text
     std::string codepage;       // ANSI code page; empty = the locale's charset
     std::string wineprefix;     // empty = $WINEPREFIX, else ~/.wine
     std::string registry_file;  // empty = in the XDG config folder

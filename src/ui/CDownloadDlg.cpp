@@ -13,6 +13,8 @@ CDownloadDlg::CDownloadDlg(IDownloadDlgCallback* callback, CDownloadModule& engi
     : soui::SHostWnd("LAYOUT:XML_DOWNLOADWND"), m_installer(callback, this, engine) {}
 
 bool CDownloadDlg::OnInitDialog() {
+    // Named for the window manager's lists (the layout's title is empty).
+    SetWindowText(QStringLiteral("正在下载"));
     m_pTextProgress = FindChildByName2<soui::SStatic>("text_progress");
     m_pProgDownload = FindChildByName2<soui::SProgress>("prog_download");
     return true;

@@ -36,6 +36,13 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The window manager's close and Esc take the close button's way: the
+    // window stays for the next apply and the owner gets its callback.
+    void OnClose() override { m_installer.OnCloseClicked(); }
+    bool OnKeyEscape() override {
+        m_installer.OnCloseClicked();
+        return true;
+    }
 
 private:
     soui::SStatic* m_pTextProgress = nullptr;

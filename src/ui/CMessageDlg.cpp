@@ -12,16 +12,20 @@ struct ModeLook {
     const char16_t* title;
     const char16_t* sure;
     const char16_t* cancel;  // null: the cancel button is hidden and "btn_sure" centred
+    // Esc ends as the close button: the cancel answer would open a folder or
+    // end the program, which a key pressed to get rid of the box must not do.
+    bool escapeCloses;
 };
 
 const ModeLook kModes[] = {
-    {u"下载成功", u"使用教程", u"查看下载"},
-    {u"清除本地插件", u"确定", u"取消"},
-    {u"删除成功", u"确定", nullptr},
-    {u"插件冲突提示", u"开启这个", u"保持原工具"},
-    {u"亲爱的用户", u"好用 下载带回家", u"继续退出"},
-    {u"免责声明", u"确定", nullptr},
-    {u"温馨提示", u"确定", nullptr},
+    {u"下载成功", u"使用教程", u"查看下载", true},
+    {u"清除本地插件", u"确定", u"取消", false},
+    {u"删除成功", u"确定", nullptr, false},
+    {u"插件冲突提示", u"开启这个", u"保持原工具", false},
+    {u"亲爱的用户", u"好用 下载带回家", u"继续退出", true},
+    {u"免责声明", u"确定", nullptr, false},
+    {u"温馨提示", u"确定", nullptr, false},
+    {u"无法打开", u"确定", nullptr, false},
 };
 
 const ModeLook* LookOf(int mode) {
@@ -45,6 +49,8 @@ bool CMessageDlg::OnInitDialog() {
     const ModeLook* look = LookOf(m_nMode);
     if (auto* title = FindChildByName2<soui::SStatic>("wnd_title"); title && look)
         title->SetWindowText(Text(look->title));
+    // The window manager's title (taskbar, window lists) names the box too.
+    if (look) SetWindowText(Text(look->title));
     if (auto* text = FindChildByName2<soui::SStatic>("text_warning"))
         text->SetWindowText(m_strMessage);
     ApplyButtons(m_nMode);
@@ -65,6 +71,14 @@ void CMessageDlg::ApplyButtons(int mode) {
         cancel->SetVisible(false);
         sure->SetAttribute("pos", "|-50,-40,@100,@30");
     }
+}
+
+void CMessageDlg::OnClose() { EndDialog(kResultClose); }
+
+bool CMessageDlg::OnKeyEscape() {
+    const ModeLook* look = LookOf(m_nMode);
+    EndDialog(look && look->escapeCloses ? kResultClose : kResultCancel);
+    return true;
 }
 
 bool CMessageDlg::_HandleEvent(soui::EventArgs* evt) {

@@ -1,5 +1,7 @@
 // The view adapters on their own: notifications, list edits, texts, and the
 // order of a tile's switch and its callback, in real views offscreen.
+#include <clocale>
+
 #include "MainWndFixture.h"
 #include "mainwnd/CKZAdapterComboView.h"
 #include "mainwnd/ToolItemTexts.h"
@@ -28,10 +30,27 @@ struct Recorder : IModTileViewCallback, IModListViewCallback, IKZComboViewCallba
 
 TEST(ToolItemTexts, CountScoreAndSizeFormats) {
     EXPECT_EQ(FormatToolCount(113), "113次");
+    // From 10000 on: 万 and 亿, one decimal below ten units, rounded down.
+    struct Row {
+        int32_t count;
+        const char* text;
+    } counts[] = {{0, "0次"},          {9999, "9999次"},        {10000, "1万次"},      {15000, "1.5万次"},
+                  {15999, "1.5万次"}, {99999, "9.9万次"},      {100000, "10万次"},    {123456, "12万次"},
+                  {99999999, "9999万次"}, {100000000, "1亿次"}, {2147483647, "21亿次"}};
+    for (const Row& row : counts) EXPECT_EQ(FormatToolCount(row.count), QString::fromUtf8(row.text)) << row.count;
     EXPECT_EQ(FormatToolScore(9.9), "9.9分");
     EXPECT_EQ(FormatToolScore(4), "4.0分");
     EXPECT_EQ(FormatToolSize(31.94), "31.9M");
     EXPECT_EQ(FormatToolSize(0.05), "0.1M");
+}
+
+TEST(ToolItemTexts, ScoreAndSizeIgnoreTheNumericLocale) {
+    // A German desktop writes "9,9" with printf; the tiles must not.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    EXPECT_EQ(FormatToolScore(9.9), "9.9分");
+    EXPECT_EQ(FormatToolSize(31.94), "31.9M");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(AdapterLists, EditsAndTheirNotifications) {

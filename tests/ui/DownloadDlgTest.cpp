@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <filesystem>
 
 #include "UiTestApp.h"
@@ -93,6 +94,26 @@ TEST_F(DownloadDlgTest, CancelFiresOnceAndDisarmsBothButtons) {
     ASSERT_TRUE(uitest::ClickNamed(*m_dlg, "btn_cancel"));
     EXPECT_EQ(m_log.close, 1);
     EXPECT_EQ(m_log.total(), 2);
+}
+
+// Alt+F4 (the window manager's close) and Esc take the close button's way: the
+// owner hears of it once and the window is not destroyed, so it can come back.
+TEST_F(DownloadDlgTest, WindowManagerCloseAndEscapeAreTheCloseButton) {
+    for (bool escape : {false, true}) {
+        AddPackage(7, "pkg_a", false);
+        m_dlg->StartInstall();
+        int before = m_log.close;
+        if (escape) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_dlg.get(), &press);
+        } else {
+            m_dlg->close();
+            m_dlg->close();  // disarmed: a second close says nothing
+        }
+        EXPECT_EQ(m_log.close, before + 1) << escape;
+        EXPECT_TRUE(m_dlg->IsWindow()) << escape;
+    }
+    EXPECT_EQ(m_log.total(), m_log.close);
 }
 
 TEST_F(DownloadDlgTest, NothingSelectedCancelsAtOnce) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "UiTestApp.h"
@@ -134,6 +135,34 @@ TEST(MessageDlgTest, StandardConfirmAndCancelCommandsEndIt) {
         });
         QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
         EXPECT_EQ(dlg.DoModal(), command);
+    }
+}
+
+// The window manager's close is the close button; Enter confirms; Esc cancels
+// except where the cancel answer opens the output folder (1) or exits (5).
+TEST(MessageDlgTest, WindowManagerCloseAndKeysEndItAsTheirButtons) {
+    uitest::EnsureUiApp();
+    enum How { kWmClose, kEnter, kEscape };
+    struct Row {
+        int mode;
+        How how;
+        int result;
+    } rows[] = {
+        {1, kWmClose, 3}, {5, kWmClose, 3}, {2, kWmClose, 3}, {1, kEscape, 3}, {5, kEscape, 3}, {2, kEscape, 2},
+        {4, kEscape, 2},  {6, kEscape, 2},  {1, kEnter, 1},   {2, kEnter, 1},  {8, kEnter, 1},  {8, kWmClose, 3},
+    };
+    for (const Row& row : rows) {
+        CMessageDlg dlg(QStringLiteral("消息"), row.mode);
+        QTimer::singleShot(0, [&] {
+            if (row.how == kWmClose) {
+                dlg.close();  // what a WM_DELETE_WINDOW from the window manager becomes
+            } else {
+                QKeyEvent press(QEvent::KeyPress, row.how == kEnter ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&dlg, &press);
+            }
+        });
+        QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+        EXPECT_EQ(dlg.DoModal(), row.result) << row.mode << " " << row.how;
     }
 }
 

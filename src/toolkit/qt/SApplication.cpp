@@ -1,7 +1,9 @@
 #include "toolkit/qt/SApplication.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QPixmap>
 #include <QThread>
 #include <pugixml.hpp>
@@ -126,6 +128,35 @@ QIcon SApplication::LoadIcon(const std::string& name, int size) const {
     QPixmap pixmap = QPixmap::fromImage(image);
     if (size > 0) pixmap = pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return QIcon(pixmap);
+}
+
+QIcon SApplication::LoadWindowIcon(const std::string& name) const {
+    std::string base = name.substr(0, name.rfind(':'));
+    std::string bytes;
+    if (!m_res.GetRawBuffer("icon", base, bytes)) return LoadIcon(base);
+    QByteArray data(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    std::vector<QImage> images;
+    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+        if (i > 0 && !reader.jumpToNextImage()) break;
+        QImage image = reader.read();
+        if (!image.isNull()) images.push_back(image);
+    }
+    if (images.empty()) return LoadIcon(base);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage* best = &images.front();
+        for (const QImage& image : images) {
+            bool fits = image.width() >= size, bestFits = best->width() >= size;
+            if ((fits && (!bestFits || image.width() < best->width())) || (!fits && !bestFits && image.width() > best->width()))
+                best = &image;
+        }
+        icon.addPixmap(QPixmap::fromImage(best->width() == size ? *best
+                                                                  : best->scaled(size, size, Qt::KeepAspectRatio,
+                                                                                 Qt::SmoothTransformation)));
+    }
+    return icon;
 }
 
 bool SApplication::RegisterWindowClass(const std::string& tag, WindowFactory factory, bool replace) {

@@ -60,6 +60,10 @@ public:
     static QImage LoadImage(const std::string& resId);
     // "ICON_LOGO:32" or ("ICON_LOGO", 32).
     QIcon LoadIcon(const std::string& name, int size = 0) const;
+    // A window icon of "ICON_LOGO" (any ":size" ignored) with every size the
+    // desktop may ask for (16 to 256 pixels), each from the nearest larger
+    // image of the icon file; a null icon when absent.
+    QIcon LoadWindowIcon(const std::string& name) const;
 
     // Classes of windows and skins by XML tag. Registration does not replace
     // an existing class unless `replace`; returns whether it registered.

@@ -23,4 +23,11 @@ void SCaption::mouseReleaseEvent(QMouseEvent* e) {
     SWindow::mouseReleaseEvent(e);
 }
 
+void SCaption::mouseDoubleClickEvent(QMouseEvent* e) {
+    SWindow::mouseDoubleClickEvent(e);
+    // A double-click on the caption maximises and restores, as a title bar does.
+    if (e->button() == Qt::LeftButton)
+        if (SHostWnd* host = GetHostWnd(); host && host->CanZoom()) host->ToggleZoom();
+}
+
 }  // namespace soui

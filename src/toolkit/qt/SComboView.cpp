@@ -1,5 +1,7 @@
 #include "toolkit/qt/SComboView.h"
 
+#include "toolkit/qt/PopupPlacement.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -64,7 +66,9 @@ bool SComboView::SetCurSel(int index) {
 void SComboView::DropDown() {
     if (IsDropped()) return;
     QPoint below = mapToGlobal(QPoint(0, height()));
-    m_pPopup->setGeometry(below.x(), below.y(), width(), m_nDropHeight);
+    QSize size(width(), m_nDropHeight);
+    QPoint at = PlacePopup(below, size, ScreenAreaAt(below), mapToGlobal(QPoint(width(), 0)));
+    m_pPopup->setGeometry(QRect(at, size));
     m_pPopup->show();
     m_pListView->UpdateChildrenPosition();
 }

@@ -24,6 +24,16 @@ public:
 
 protected:
     void OnClose() override { EndDialog(IDCANCEL_CODE); }
+    // Enter and Esc are the standard confirm and cancel commands.
+    bool OnKeyReturn() override {
+        EndDialog(IDOK_CODE);
+        return true;
+    }
+    bool OnKeyEscape() override {
+        EndDialog(IDCANCEL_CODE);
+        return true;
+    }
+    static constexpr int IDOK_CODE = 1;
     static constexpr int IDCANCEL_CODE = 2;
 
 private:

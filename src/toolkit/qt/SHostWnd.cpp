@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -64,7 +66,7 @@ bool SHostWnd::SetHostAttribute(const std::string& name, const std::string& valu
         setWindowTitle(Q(app ? app->GetUiDef().ResolveValue(value) : value));
     } else if (name == "bigIcon" || name == "smallIcon") {
         if (app) {
-            QIcon icon = app->LoadIcon(value);
+            QIcon icon = app->LoadWindowIcon(value);
             if (!icon.isNull()) setWindowIcon(icon);
         }
     } else if (name == "name") {
@@ -182,11 +184,11 @@ void SHostWnd::ShowWindow(int cmd) {
     switch (cmd) {
         case SW_HIDE: hide(); break;
         case SW_MINIMIZE: showMinimized(); break;
-        case SW_MAXIMIZE:
-            // A fixed-size window cannot grow; it still reports the maximised state.
-            showMaximized();
-            break;
+        case SW_MAXIMIZE: Zoom(true); break;
         case SW_RESTORE:
+            if (isMinimized() || !isVisible()) showNormal();
+            else Zoom(false);
+            break;
         case SW_SHOWNORMAL: showNormal(); break;
         case SW_SHOWNOACTIVATE:
             setAttribute(Qt::WA_ShowWithoutActivating);
@@ -196,13 +198,47 @@ void SHostWnd::ShowWindow(int cmd) {
     }
 }
 
+QRect SHostWnd::AvailableArea() const {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 void SHostWnd::CenterWindow(QWidget* over) {
-    QRect area;
-    if (over) area = over->frameGeometry();
-    else if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
+    QRect area = over ? over->frameGeometry() : AvailableArea();
     if (area.isEmpty()) return;
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    QPoint pos(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    move(KeepTopLeftInside(pos, size(), AvailableArea()));
+}
+
+QPoint SHostWnd::KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area) {
+    if (area.isEmpty()) return pos;
+    // Right and bottom first, so a window larger than the area keeps its top-left visible.
+    pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - size.width())));
+    pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - size.height())));
+    return pos;
+}
+
+void SHostWnd::Zoom(bool zoom) {
+    if (zoom == m_bZoomed) return;
+    if (zoom) {
+        m_normalPos = pos();
+        m_bZoomed = true;
+        CenterWindow();
+    } else {
+        m_bZoomed = false;
+        move(KeepTopLeftInside(m_normalPos, size(), AvailableArea()));
+    }
+    OnSize(m_bZoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, size());
+}
+
+void SHostWnd::ToggleZoom() { SendMessage(WM_SYSCOMMAND, m_bZoomed ? SC_RESTORE : SC_MAXIMIZE); }
+
+void SHostWnd::BringToFront() {
+    if (m_bDestroyed) return;
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void SHostWnd::SetTopmost(bool topmost) {
@@ -237,7 +273,8 @@ void SHostWnd::RelayMouseToToolTip(SWindow* from, unsigned msg, const QPoint& lo
             if (m_lastTool != TIPID{}) m_pTipCtrl->ClearTip();
             m_lastTool = {};
         } else {
-            TIPID id{reinterpret_cast<uintptr_t>(tool), 0};
+            // The text is part of the id: a list reuses its row windows for other rows.
+            TIPID id{reinterpret_cast<uintptr_t>(tool), static_cast<uintptr_t>(qHash(tool->GetToolTipText()))};
             QRect rc(tool->mapTo(this, QPoint(0, 0)), tool->size());
             m_pTipCtrl->UpdateTip(id, rc, tool->GetToolTipText());
             m_lastTool = id;
@@ -252,18 +289,28 @@ void SHostWnd::closeEvent(QCloseEvent* e) {
     if (!m_bDestroyed) SendMessage(WM_CLOSE);
 }
 
+int SHostWnd::SizeType() const {
+    return isMinimized() ? SIZE_MINIMIZED : (m_bZoomed || isMaximized()) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 void SHostWnd::resizeEvent(QResizeEvent*) {
     if (m_pRoot) m_pRoot->setGeometry(rect());
-    int type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
-    OnSize(type, size());
+    OnSize(SizeType(), size());
 }
 
 void SHostWnd::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange) {
-        int type = isMaximized() ? SIZE_MAXIMIZED : isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED;
-        OnSize(type, size());
+    if (e->type() == QEvent::WindowStateChange) OnSize(SizeType(), size());
+}
+
+void SHostWnd::keyPressEvent(QKeyEvent* e) {
+    bool used = false;
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) used = OnKeyReturn();
+        else if (e->key() == Qt::Key_Escape) used = OnKeyEscape();
     }
+    if (used) e->accept();
+    else QWidget::keyPressEvent(e);
 }
 
 void SHostWnd::mousePressEvent(QMouseEvent* e) { e->accept(); }

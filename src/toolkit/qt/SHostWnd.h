@@ -65,7 +65,23 @@ public:
     void PostMessage(unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 
     void ShowWindow(int cmd);
+    // Centres on `over`, or on the available area of the window's screen; the
+    // top-left corner is kept inside the available area (title bar reachable).
     void CenterWindow(QWidget* over = nullptr);
+    // Brings a minimised, hidden or covered window back, restored and in front.
+    void BringToFront();
+    // Maximised by our own flag: a fixed-size window cannot grow, so maximise
+    // centres it in the available area and restore puts it back where it was.
+    bool IsZoomed() const { return m_bZoomed; }
+    // The caption's double-click: maximise, or restore when maximised.
+    void ToggleZoom();
+    // Whether the window has maximise and restore (a caption double-click zooms it).
+    virtual bool CanZoom() const { return false; }
+    // The screen's area without panels and docks (empty without a screen).
+    QRect AvailableArea() const;
+    // `pos` moved so that a window of `size` stays inside `area` as far as it
+    // fits, its top-left corner always inside.
+    static QPoint KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area);
     void SetTopmost(bool topmost);
     void SetWindowText(const QString& text) { setWindowTitle(text); }
     QString GetWindowText() const { return windowTitle(); }
@@ -91,6 +107,9 @@ protected:
     virtual void OnTimer(int) {}
     virtual void OnSize(int type, const QSize& size) { (void)type, (void)size; }
     virtual void OnLButtonUp(const QPoint&) {}
+    // Enter and Esc pressed in the window (focus anywhere in it); true when used.
+    virtual bool OnKeyReturn() { return false; }
+    virtual bool OnKeyEscape() { return false; }
     // Any message; set `handled` to stop the default handling.
     virtual intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled);
     // The root element's own attributes of <SOUI>.
@@ -102,6 +121,9 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void Zoom(bool zoom);
+    int SizeType() const;
 
     std::string m_strLayout;
     SWindow* m_pRoot = nullptr;
@@ -115,6 +137,8 @@ protected:
     std::map<int, QTimer*> m_timers;
     std::function<void()> m_onDestroyed;
     TIPID m_lastTool;
+    bool m_bZoomed = false;
+    QPoint m_normalPos;
 
     friend class SCaption;
     QPoint m_dragOffset;

@@ -8,6 +8,7 @@
 
 #include "toolkit/core/AttrParse.h"
 #include "toolkit/qt/FontMap.h"
+#include "toolkit/qt/PopupPlacement.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/SApplication.h"
 
@@ -107,7 +108,7 @@ int SMenuEx::TrackPopupMenu(unsigned, int x, int y, QWidget*, int scale) {
     if (scale > 0 && scale != 100) resize(ComputeSize() * scale / 100);
     m_result = 0;
     m_hover = -1;
-    move(x, y);
+    move(PlacePopup(QPoint(x, y), size(), ScreenAreaAt(QPoint(x, y))));
     show();
     setFocus();
     QEventLoop loop;

@@ -8,7 +8,9 @@
 #include "toolkit/core/SkinGeometry.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/SHostWnd.h"
 #include "toolkit/qt/SSkinScrollbar.h"
+#include "toolkit/qt/WinMsg.h"
 
 namespace soui {
 
@@ -216,8 +218,28 @@ void SPanelView::OnPaintContent(QPainter& painter) {
 
 void SPanelView::wheelEvent(QWheelEvent* e) {
     if (GetScrollRange() <= 0) return e->ignore();
-    SetScrollPos(m_nScrollPos - e->angleDelta().y() / 120 * 40);
+    int pixels = 0;
+    if (!e->pixelDelta().isNull()) {
+        pixels = e->pixelDelta().y();  // touchpads: pixels as given
+    } else {
+        // 40 pixels per notch; high-resolution wheels send parts of a notch,
+        // which add up instead of being lost to rounding.
+        m_nWheelRest += e->angleDelta().y() * kWheelStep;
+        pixels = m_nWheelRest / 120;
+        m_nWheelRest -= pixels * 120;
+    }
+    SetScrollPos(m_nScrollPos - pixels);
     e->accept();
+    RelayMoveAt(e->position().toPoint());
+}
+
+void SPanelView::RelayMoveAt(const QPoint& pt) {
+    // The rows moved under a cursor that did not: the tooltip follows the row now there.
+    QWidget* under = childAt(pt);
+    SWindow* target = nullptr;
+    for (QWidget* w = under; w && !target && w != this; w = w->parentWidget()) target = dynamic_cast<SWindow*>(w);
+    if (!target) target = this;
+    if (SHostWnd* host = GetHostWnd()) host->RelayMouseToToolTip(target, WM_MOUSEMOVE, target->mapFrom(this, pt));
 }
 
 void SPanelView::mousePressEvent(QMouseEvent* e) {

@@ -56,6 +56,7 @@ protected:
     void RefreshItems();
     void OnPaintContent(QPainter& painter) override;
     void wheelEvent(QWheelEvent* e) override;
+    void RelayMoveAt(const QPoint& pt);
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -69,6 +70,8 @@ protected:
     int m_nCount = 0;
     int m_nSel = -1;
     int m_nScrollPos = 0;
+    int m_nWheelRest = 0;  // wheel units not yet turned into pixels
+    static constexpr int kWheelStep = 40;
     std::shared_ptr<SSkinScrollbar> m_pSbSkin;
     int m_nSbWidth = 8;
     bool m_bDraggingThumb = false;

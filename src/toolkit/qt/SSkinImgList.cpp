@@ -72,6 +72,8 @@ void SSkinImgList::Draw(QPainter& painter, const QRect& rect, int state, int alp
     QRect src = StateRect(state);
     painter.save();
     painter.setOpacity(painter.opacity() * alpha / 255.0);
+    // Smooth when the screen's factor (1.25, 1.5, 2) or a stretch scales the image.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_margins == CRect{}) {
         DrawImagePart(painter, src, rect);
     } else {

@@ -24,6 +24,7 @@ void SSkinScrollbar::DrawPart(QPainter& painter, const QRect& rect, int part, in
     if (src.isEmpty() || rect.isEmpty() || m_image.isNull()) return;
     painter.save();
     painter.setOpacity(painter.opacity() * alpha / 255.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const auto& p : NineSlice(ToCRect(src), ToCRect(rect), m_margins))
         painter.drawImage(ToQRect(p.dst), m_image, ToQRect(p.src));
     painter.restore();

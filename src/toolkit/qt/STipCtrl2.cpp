@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <pugixml.hpp>
 
+#include "toolkit/qt/PopupPlacement.h"
 #include "toolkit/qt/SStatic.h"
 #include "toolkit/qt/WinMsg.h"
 
@@ -72,7 +73,7 @@ void STipCtrl2::RelayEvent(unsigned msg, const QPoint& pt) {
             m_bEverRestarted = true;
         }
         QPoint screen = m_pOwner ? m_pOwner->mapToGlobal(pt) : pt;
-        move(screen.x(), screen.y() + 18);
+        move(PlacePopup(screen + QPoint(0, 18), size(), ScreenAreaAt(screen), screen));
         return;
     }
     if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK) return;

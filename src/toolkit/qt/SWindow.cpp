@@ -1,6 +1,8 @@
 #include "toolkit/qt/SWindow.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -431,6 +433,33 @@ void SWindow::paintEvent(QPaintEvent*) {
     if (m_nAlpha < 255) painter.setOpacity(m_nAlpha / 255.0);
     OnPaintBackground(painter);
     OnPaintContent(painter);
+    // A clickable window reached with Tab shows where the keyboard is.
+    if (m_bClickable && hasFocus() && (focusPolicy() & Qt::TabFocus)) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(QColor(0x0D, 0xA1, 0xEC), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void SWindow::keyPressEvent(QKeyEvent* e) {
+    // Space and Enter press a focused button, as a click does.
+    const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (m_bClickable && press && e->modifiers() == Qt::NoModifier && isEnabled()) {
+        e->accept();
+        OnClick();  // may close or destroy the window
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void SWindow::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void SWindow::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void SWindow::OnPaintBackground(QPainter& painter) {

@@ -1,0 +1,306 @@
+// The real program on a real X server (Xvfb) under openbox, driven with X
+// input (xdotool): closing windows through the window manager, Enter in the
+// search box, a small screen with a panel, maximise and restore, the tray
+// menu in the corner and a second start while minimised.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "DesktopSession.h"
+#include "service/testing/RunningService.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Places in the main window's layout (1340 x 826), from its top-left corner.
+struct Spot {
+    int x, y;
+};
+constexpr Spot kFirstTileSwitch{227, 392};  // "btn_turnon" of the first tile
+constexpr Spot kStartButton{1173, 730};     // "mod_btn_start"
+constexpr Spot kSearchBox{882, 102};        // "edit_search"
+constexpr Spot kMaxButton{1284, 31};        // "btn_max", and "btn_restore" in its place
+constexpr Spot kMinButton{1254, 31};        // "btn_min"
+constexpr Spot kCaption{600, 30};           // the title bar, away from its controls
+constexpr Spot kTileArea{24, 199};          // the tile view's top-left corner
+constexpr int kMainTitleWait = 60000;
+
+class DesktopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_service = std::make_unique<service::testing::RunningService>();
+        ASSERT_TRUE(s_service->Start()) << s_service->error();
+    }
+    static void TearDownTestSuite() { s_service.reset(); }
+
+    void TearDown() override {
+        if (HasFailure() && m_desktop) {
+            const char* dir = std::getenv("KZ_SCREENSHOT_DIR");
+            fs::path folder = dir && *dir ? fs::path(dir) : fs::current_path() / "desktop-failures";
+            auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            fs::path file = folder / (std::string(info->name()) + ".png");
+            if (m_desktop->SaveScreenshot(file)) std::cerr << "screenshot: " << file << "\n";
+        }
+        for (auto& p : m_programs) p->Stop();
+        m_programs.clear();
+        if (m_desktop) m_desktop->Stop();
+        s_service->ClearFaults();
+    }
+
+    bool StartDesktop(const DesktopOptions& options = {}) {
+        m_desktop = std::make_unique<DesktopSession>(m_dirs.path() / "x");
+        bool ok = m_desktop->Start(options);
+        if (!ok) ADD_FAILURE() << m_desktop->error();
+        return ok;
+    }
+
+    std::map<std::string, std::string> ProgramEnvironment() const {
+        const platform::Settings s = s_service->Settings();
+        const fs::path root = m_dirs.path();
+        return {{"DISPLAY", m_desktop->Display()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_SCALE_FACTOR", ""},
+                {"DBUS_SESSION_BUS_ADDRESS", ""},
+                {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                {"HOME", (root / "home").string()},
+                {"XDG_CONFIG_HOME", (root / "config").string()},
+                {"XDG_DATA_HOME", (root / "data").string()},
+                {"KZDNFBOX_CATALOGUE_URL", s.catalogue_url},
+                {"KZDNFBOX_GAMEPATH_URL", s.gamepath_url},
+                {"KZDNFBOX_REPORT_HOST", s.report_host},
+                {"KZDNFBOX_SIGNING_KEY", s.signing_key},
+                {"KZDNFBOX_CA_FILE", s.ca_file},
+                {"KZDNFBOX_REGISTRY_FILE", (root / "registry.reg").string()},
+                {"KZDNFBOX_WINEPREFIX", (root / "prefix").string()}};
+    }
+
+    // Starts a copy of the program (its folder tree lands in the test's folder)
+    // and waits for its main window; the window's id, or "" on failure.
+    std::string StartProgram() {
+        const fs::path root = m_dirs.path();
+        fs::create_directories(root / "runtime");
+        ::chmod((root / "runtime").c_str(), 0700);
+        fs::create_directories(root / "bin");
+        if (!fs::exists(root / "bin" / "kzdnfbox")) fs::copy_file(KZ_PROGRAM_EXE, root / "bin" / "kzdnfbox");
+        auto program = std::make_unique<ChildProcess>();
+        if (!program->Start({(root / "bin" / "kzdnfbox").string()}, ProgramEnvironment(), -1,
+                            (root / "program.log").string())) {
+            ADD_FAILURE() << "the program does not start";
+            return {};
+        }
+        m_programs.push_back(std::move(program));
+        std::string id;
+        WaitUntil(
+            [&] {
+                auto found = m_desktop->FindWindows("^KZDNFBox$");
+                if (!found.empty()) id = found.front();
+                return !id.empty();
+            },
+            kMainTitleWait);
+        if (id.empty()) ADD_FAILURE() << "no main window";
+        return id;
+    }
+
+    bool Click(const std::string& window, Spot spot, int button = 1) {
+        return m_desktop
+            ->X("xdotool mousemove --sync --window " + window + " " + std::to_string(spot.x) + " " +
+                std::to_string(spot.y) + " click " + std::to_string(button))
+            .has_value();
+    }
+    bool Key(const std::string& window, const std::string& keys) {
+        m_desktop->X("xdotool windowactivate --sync " + window);
+        return m_desktop->X("xdotool key --clearmodifiers " + keys).has_value();
+    }
+    std::string WaitWindow(const std::string& title, int ms = 20000) {
+        std::string id;
+        WaitUntil(
+            [&] {
+                auto found = m_desktop->FindWindows(title);
+                if (!found.empty()) id = found.front();
+                return !id.empty();
+            },
+            ms);
+        return id;
+    }
+    bool WaitGone(const std::string& title, int ms = 10000) {
+        return WaitUntil([&] { return m_desktop->FindWindows(title).empty(); }, ms);
+    }
+    // A signature of the pixels of a screen rectangle.
+    std::string Pixels(int x, int y, int w, int h) {
+        auto out = m_desktop->X("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " miff:- | identify -format '%#' -");
+        return out.value_or("");
+    }
+
+    static inline std::unique_ptr<service::testing::RunningService> s_service;
+    testsupport::TempDir m_dirs;
+    std::unique_ptr<DesktopSession> m_desktop;
+    std::vector<std::unique_ptr<ChildProcess>> m_programs;
+};
+
+TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
+    ASSERT_TRUE(StartDesktop());
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(s_service->SetFault("delay:5000@/files/packages/*"));
+    ASSERT_TRUE(Click(main, kFirstTileSwitch));
+    ASSERT_TRUE(Click(main, kStartButton));
+    std::string download = WaitWindow("^正在下载$");
+    ASSERT_FALSE(download.empty()) << "no download window";
+
+    // Alt+F4 during the slow download: the close button's way, the window hides.
+    ASSERT_TRUE(Key(download, "alt+F4"));
+    EXPECT_TRUE(WaitGone("^正在下载$"));
+    EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty()) << "the program ended";
+
+    // The main window is usable again and the same window comes back for a second apply.
+    s_service->ClearFaults();
+    ASSERT_TRUE(Click(main, kStartButton));
+    EXPECT_FALSE(WaitWindow("^正在下载$").empty()) << "the download window did not come back";
+
+    // Alt+F4 on the completion message is its close button: nothing is opened.
+    std::string done = WaitWindow("^下载成功$", 60000);
+    ASSERT_FALSE(done.empty()) << "no completion message";
+    ASSERT_TRUE(Key(done, "alt+F4"));
+    EXPECT_TRUE(WaitGone("^下载成功$"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(m_desktop->FindWindows("^无法打开$").empty()) << "the output folder was to be opened";
+    EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+}
+
+TEST_F(DesktopTest, EnterInTheSearchBoxSearches) {
+    ASSERT_TRUE(StartDesktop());
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    auto g = m_desktop->Geometry(main);
+    ASSERT_TRUE(g);
+    auto tiles = [&] { return Pixels(g->x + kTileArea.x, g->y + kTileArea.y, 960, 480); };
+    // Settled: icons arrive for a moment after the window shows.
+    std::string before;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string now = tiles();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        before = tiles();
+        return !before.empty() && now == before;
+    }));
+    ASSERT_TRUE(Click(main, kSearchBox));
+    ASSERT_TRUE(m_desktop->X("xdotool type --delay 20 zzqqxx").has_value());
+    EXPECT_EQ(tiles(), before) << "typing alone searched";
+    ASSERT_TRUE(m_desktop->X("xdotool key Return").has_value());
+    EXPECT_TRUE(WaitUntil([&] { return tiles() != before; })) << "Enter did not search";
+}
+
+TEST_F(DesktopTest, ASmallScreenWithATopPanelShowsTheWholeWindow) {
+    ASSERT_TRUE(StartDesktop({.width = 1280, .height = 720, .topMargin = 30}));
+    auto area = m_desktop->WorkArea();
+    ASSERT_TRUE(area);
+    ASSERT_EQ(area->y, 30);
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    auto g = m_desktop->Geometry(main);
+    ASSERT_TRUE(g);
+    EXPECT_GE(g->x, area->x);
+    EXPECT_GE(g->y, area->y) << "the title bar is under the panel";
+    EXPECT_LE(g->x + g->width, area->x + area->width);
+    EXPECT_LE(g->y + g->height, area->y + area->height);
+    // Scaled as a whole: the proportions of the layout.
+    EXPECT_NEAR(double(g->width) / g->height, 1340.0 / 826.0, 0.02);
+    EXPECT_GT(g->height, area->height - 10);
+}
+
+TEST_F(DesktopTest, MaximiseCentresInTheWorkAreaAndRestoreReturns) {
+    ASSERT_TRUE(StartDesktop({.width = 1920, .height = 1080, .topMargin = 40}));
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(m_desktop->X("xdotool windowmove --sync " + main + " 20 60"));
+    auto before = m_desktop->Geometry(main);
+    ASSERT_TRUE(before);
+    auto area = m_desktop->WorkArea();
+    ASSERT_TRUE(area);
+    auto centred = [&] {
+        auto g = m_desktop->Geometry(main);
+        return g && std::abs(g->x + g->width / 2 - (area->x + area->width / 2)) <= 1 &&
+               std::abs(g->y + g->height / 2 - (area->y + area->height / 2)) <= 1;
+    };
+    auto atStart = [&] {
+        auto g = m_desktop->Geometry(main);
+        return g && g->x == before->x && g->y == before->y;
+    };
+    // The buttons: maximise, then restore in its place.
+    ASSERT_TRUE(Click(main, kMaxButton));
+    EXPECT_TRUE(WaitUntil(centred, 5000)) << "maximise did not centre";
+    ASSERT_TRUE(Click(main, kMaxButton));
+    EXPECT_TRUE(WaitUntil(atStart, 5000)) << "restore did not return";
+    // The caption's double-click does the same.
+    ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync --window " + main + " " + std::to_string(kCaption.x) + " " +
+                             std::to_string(kCaption.y) + " click --repeat 2 --delay 80 1"));
+    EXPECT_TRUE(WaitUntil(centred, 5000)) << "double-click did not maximise";
+    auto now = m_desktop->Geometry(main);
+    ASSERT_TRUE(now);
+    ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync " + std::to_string(now->x + kCaption.x) + " " +
+                             std::to_string(now->y + kCaption.y) + " click --repeat 2 --delay 80 1"));
+    EXPECT_TRUE(WaitUntil(atStart, 5000)) << "double-click did not restore";
+}
+
+TEST_F(DesktopTest, TheTrayMenuInTheBottomRightCornerStaysOnTheScreen) {
+    ASSERT_TRUE(StartDesktop({.width = 1280, .height = 1024, .tray = true}));
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    const pid_t pid = m_programs.front()->Pid();
+    // The icon: the program's small window that the tray host embeds.
+    std::optional<WindowGeometry> icon;
+    WaitUntil([&] {
+        auto out = m_desktop->X("xdotool search --pid " + std::to_string(pid) + " --onlyvisible ''");
+        std::istringstream lines(out.value_or(""));
+        for (std::string id; std::getline(lines, id);) {
+            auto g = m_desktop->Geometry(id);
+            if (g && g->width <= 48 && g->height <= 48 && g->x > 1280 - 64 && g->y > 1024 - 64) icon = g;
+        }
+        return icon.has_value();
+    });
+    ASSERT_TRUE(icon) << "no tray icon in the corner";
+    ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync " + std::to_string(icon->x + icon->width / 2) + " " +
+                             std::to_string(icon->y + icon->height / 2) + " click 3"));
+    // The menu: a new window of the program, wholly on the screen.
+    std::optional<WindowGeometry> menu;
+    WaitUntil([&] {
+        auto out = m_desktop->X("xdotool search --pid " + std::to_string(pid) + " --onlyvisible ''");
+        std::istringstream lines(out.value_or(""));
+        for (std::string id; std::getline(lines, id);) {
+            if (id == main) continue;
+            auto g = m_desktop->Geometry(id);
+            if (g && g->width >= 100 && g->height >= 50 && g->width < 500 && g->height < 300) menu = g;
+        }
+        return menu.has_value();
+    });
+    ASSERT_TRUE(menu) << "no tray menu";
+    EXPECT_GE(menu->x, 0);
+    EXPECT_GE(menu->y, 0);
+    EXPECT_LE(menu->x + menu->width, 1280);
+    EXPECT_LE(menu->y + menu->height, 1024);
+    m_desktop->X("xdotool key Escape");
+}
+
+TEST_F(DesktopTest, ASecondStartBringsBackAMinimisedWindow) {
+    ASSERT_TRUE(StartDesktop());
+    std::string main = StartProgram();
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(Click(main, kMinButton));
+    ASSERT_TRUE(WaitUntil([&] { return m_desktop->IsMinimised(main); }, 5000)) << "not minimised";
+
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({(m_dirs.path() / "bin" / "kzdnfbox").string()}, ProgramEnvironment()));
+    EXPECT_EQ(second.Wait(30000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !m_desktop->IsMinimised(main); }, 5000)) << "still minimised";
+    EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+}
+
+}  // namespace

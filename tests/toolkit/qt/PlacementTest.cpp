@@ -1,0 +1,49 @@
+// Where popups and windows go on a screen: a menu at the bottom-right corner
+// opens up and left, a tooltip near the bottom edge goes above the cursor,
+// and a window larger than the screen's area keeps its title bar inside it.
+#include <gtest/gtest.h>
+
+#include "toolkit/qt/PopupPlacement.h"
+#include "toolkit/qt/SHostWnd.h"
+
+namespace {
+
+const QRect kArea(0, 30, 1280, 690);  // a 1280 x 720 screen under a 30 pixel panel
+
+TEST(PopupPlacement, StaysOnTheScreenFlippingAtTheEdges) {
+    struct Row {
+        const char* what;
+        QPoint at;
+        QSize size;
+        QPoint flipTo;
+        QPoint want;
+    } rows[] = {
+        {"fits", {100, 100}, {150, 80}, {100, 100}, {100, 100}},
+        {"bottom-right corner menu", {1275, 715}, {150, 80}, {1275, 715}, {1125, 635}},
+        {"right edge", {1200, 100}, {150, 80}, {1200, 100}, {1050, 100}},
+        {"tooltip at the bottom goes above the cursor", {600, 718}, {200, 40}, {600, 700}, {600, 660}},
+        {"drop-down flips above its control", {10, 700}, {184, 140}, {194, 672}, {10, 532}},
+        {"no room either side: pushed inside", {10, 40}, {1000, 700}, {10, 40}, {10, 30}},
+        {"left of the area", {-50, 300}, {100, 50}, {-50, 300}, {0, 300}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(soui::PlacePopup(row.at, row.size, kArea, row.flipTo), row.want) << row.what;
+    EXPECT_EQ(soui::PlacePopup({5000, 5000}, {10, 10}, QRect()), QPoint(5000, 5000)) << "no screen";
+}
+
+TEST(HostWindowPlacement, TheTopLeftCornerStaysInTheAvailableArea) {
+    struct Row {
+        const char* what;
+        QPoint pos;
+        QSize size;
+        QPoint want;
+    } rows[] = {
+        {"inside", {100, 100}, {400, 300}, {100, 100}},
+        {"centred window larger than the area", {-30, -38}, {1340, 826}, {0, 30}},
+        {"under the panel", {100, 0}, {400, 300}, {100, 30}},
+        {"past the bottom-right", {1200, 700}, {400, 300}, {880, 420}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(soui::SHostWnd::KeepTopLeftInside(row.pos, row.size, kArea), row.want) << row.what;
+}
+
+}  // namespace
