@@ -4,6 +4,34 @@
 
 namespace service {
 
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string DecodeFormText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(c);  // a stray "%" stays as it is
+        }
+    }
+    return out;
+}
+
 FormBody::FormBody(std::string_view body) {
     while (!body.empty()) {
         size_t end = body.find('&');
@@ -12,9 +40,9 @@ FormBody::FormBody(std::string_view body) {
         if (pair.empty()) continue;
         size_t eq = pair.find('=');
         if (eq == std::string_view::npos)
-            m_pairs.emplace_back(std::string(pair), std::string());
+            m_pairs.emplace_back(DecodeFormText(pair), std::string());
         else
-            m_pairs.emplace_back(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+            m_pairs.emplace_back(DecodeFormText(pair.substr(0, eq)), DecodeFormText(pair.substr(eq + 1)));
     }
 }
 

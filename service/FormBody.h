@@ -1,6 +1,8 @@
 #pragma once
-// A form body as the program sends it: pairs joined by "&", name and value split
-// at the first "=", nothing percent-encoded. Values are raw bytes (UTF-8 or CP936).
+// A form body decoded as a standard form decoder does: pairs joined by "&", name
+// and value split at the first "=", then "+" read as a blank and "%XX" as the
+// byte XX. Other bytes pass unchanged, so the program's raw UTF-8 or CP936
+// values arrive as sent.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> m_pairs;
 };
+
+// "+" as a blank, "%XX" as one byte; a "%" without two hex digits stays.
+std::string DecodeFormText(std::string_view text);
 
 // Strict decimal integer within int range: optional "-", 1 to 10 digits.
 std::optional<int> ParseDecimal(std::string_view text);

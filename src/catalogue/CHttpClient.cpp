@@ -1,6 +1,7 @@
 #include "catalogue/CHttpClient.h"
 
 #include "platform/CurlHandle.h"
+#include "platform/DebugOutput.h"
 
 namespace {
 size_t AppendToString(char* data, size_t size, size_t count, void* target) {
@@ -17,6 +18,10 @@ int CHttpClient::Get(const std::string& url, std::string& body) { return Perform
 
 int CHttpClient::Perform(const std::string& url, const std::string* params, std::string& body) {
     responseCode = 0;
+    if (!platform::IsHttpsUrl(url)) {
+        platform::OutputDebugStringA("refused, not an HTTPS address: " + url);
+        return CURLE_UNSUPPORTED_PROTOCOL;
+    }
     platform::CurlHandle handle;
     if (!handle) return CURLE_FAILED_INIT;
     CURL* curl = handle.get();

@@ -1,5 +1,7 @@
 #pragma once
-// Synchronous form POST and GET over HTTPS, one fresh libcurl handle per call.
+// Synchronous form POST and GET over HTTPS only (an address of any other
+// scheme gives CURLE_UNSUPPORTED_PROTOCOL and a debugger line naming it; a
+// redirect elsewhere than HTTPS fails), one fresh libcurl handle per call.
 // Certificates are verified (the ca_file setting, else the system store).
 // Limits: 10 s to connect, 60 s in all. Redirects are followed; a redirected POST
 // stays a POST with the same body.

@@ -1,6 +1,8 @@
 #pragma once
 // Builds a form text: name=value pairs in the order added, joined by "&".
-// Nothing is escaped: values are sent in the bytes the caller holds them in.
+// Only "&", "=", "+", "%" and control bytes are percent-encoded, so that a
+// search text reaches the service as typed; every other byte is sent in the
+// encoding the caller holds it in.
 #include <cstdint>
 #include <string>
 #include <utility>

@@ -6,7 +6,6 @@
 #include "download/CDownloadModule.h"
 #include "download/EventKZDownFileProgress.h"
 #include "download/EventKZDownloadSuccess.h"
-#include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
 
 namespace {
@@ -23,14 +22,7 @@ std::string Bar(int32_t percent) {
 }  // namespace
 
 CCliInstall::CCliInstall(CliConsole& console, CDownloadModule& engine)
-    : m_console(console), m_engine(engine), m_installer(this, this, engine),
-      m_failed(std::make_shared<FailedDownloads>()) {
-    std::shared_ptr<FailedDownloads> failed = m_failed;
-    m_engine.SetFailureReporter([failed](const std::string& name) {
-        ReportInstallResult(name, false);
-        std::lock_guard<std::mutex> guard(failed->lock);
-        failed->names.push_back(name);
-    });
+    : m_console(console), m_engine(engine), m_installer(this, this, engine) {
     auto& center = soui::SNotifyCenter::getSingleton();
     center.addEvent<EventKZDownFileProgress>();
     center.addEvent<EventKZDownloadSuccess>();
@@ -46,19 +38,14 @@ bool CCliInstall::Run() {
     m_engine.start();
     m_installer.StartInstall();
     while (!m_finished && !m_cancelled) {
-        // Idle first, then pump: every event of the finished tasks is queued by then.
-        bool idle = m_engine.is_idle();
+        // Idle first, then pump: every event of the finished work is queued by then.
+        bool idle = m_engine.is_idle() && m_installer.IsIdle();
         center.RunPending();
-        if (m_finished || m_cancelled || idle) break;
+        if (m_finished || m_cancelled || (idle && m_installer.IsIdle())) break;
         std::this_thread::sleep_for(kPumpInterval);
     }
     m_console.EndStatus();
     return m_finished;
-}
-
-std::vector<std::string> CCliInstall::FailedNames() {
-    std::lock_guard<std::mutex> guard(m_failed->lock);
-    return m_failed->names;
 }
 
 bool CCliInstall::OnEvent(soui::EventArgs* e) {
@@ -67,7 +54,7 @@ bool CCliInstall::OnEvent(soui::EventArgs* e) {
         return true;
     }
     if (auto* success = dynamic_cast<EventKZDownloadSuccess*>(e)) {
-        if (success->strKind == kKindPackage) m_installer.OnDownloadSuccess(success->nId);
+        if (success->strKind == kKindPackage) m_installer.OnDownloadSuccess(success->nId, success->nInstallId);
         return true;
     }
     return false;

@@ -2,11 +2,8 @@
 // The install of kzdnfbox-cli: the window's installer driven from the terminal.
 // It stands where the download window and the main window stand: it receives
 // the engine's events from the notify center (pumped on this thread), forwards
-// them to the installer, draws the status line as a progress bar, and learns of
-// failed downloads from the engine's failure reports.
+// them to the installer and draws the status line as a progress bar.
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,20 +19,13 @@ class EventArgs;
 
 class CCliInstall : public IDownloadDlgCallback, public IInstallProgressView {
 public:
-    // Shared with the engine's failure reporter, which runs on the worker.
-    struct FailedDownloads {
-        std::mutex lock;
-        std::vector<std::string> names;
-    };
-
-    // `engine` must not run yet: the failure reporter is set before it starts.
     CCliInstall(CliConsole& console, CDownloadModule& engine);
     ~CCliInstall();
 
-    // Installs every package of the package map; true when every package was
-    // finished. Returns once the install finished or the engine has nothing left.
+    // Installs every package of the package map; true when the install ended
+    // (every package delivered or failed). Failures() tells which failed.
     bool Run();
-    std::vector<std::string> FailedNames();
+    const std::vector<CPatchInstaller::FailedPackage>& Failures() const { return m_installer.Failures(); }
 
     void OnDownloadDlgClose() override {}
     void OnDownloadDlgFinish() override { m_finished = true; }
@@ -50,7 +40,6 @@ private:
     CliConsole& m_console;
     CDownloadModule& m_engine;
     CPatchInstaller m_installer;
-    std::shared_ptr<FailedDownloads> m_failed;
     std::u16string m_status;
     int32_t m_percent = 0;
     std::string m_lastDrawn;

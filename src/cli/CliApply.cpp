@@ -136,9 +136,12 @@ int RunApply(const CliOptions& options, CliConsole& console) {
     bool finished = install.Run();
     int empty = PrintOutput(console);
     if (!finished) {
-        std::string names;
-        for (const std::string& name : install.FailedNames()) names += " " + CliConsole::FromAnsi(name);
-        console.Error("not every package could be installed" + (names.empty() ? std::string() : ": download failed for" + names));
+        console.Error("the install did not end: not every package could be installed");
+        return kExitInstallFailed;
+    }
+    if (!install.Failures().empty()) {
+        for (const auto& failed : install.Failures())
+            console.Error("failed: " + CliConsole::FromAnsi(failed.name) + ": " + failed.cause);
         return kExitInstallFailed;
     }
     if (empty > 0) {

@@ -92,6 +92,11 @@ int RunPage(const CliOptions& options, CliConsole& console) {
         console.Error("the catalogue service cannot be reached");
         return kExitServiceUnreachable;
     }
+    if (!engine.m_bAnswerUsable) {
+        console.Error("the catalogue service sent no usable page (HTTP status " +
+                      std::to_string(engine.m_client.responseCode) + ")");
+        return kExitServiceAnswer;
+    }
     std::string heading = "page " + std::to_string(options.page) + " of " + std::to_string(app.m_nPageCount);
     if (!app.m_strTagFilter.empty()) heading += ", tag " + app.m_strTagFilter;
     if (!options.search.empty()) heading += ", search \"" + options.search + "\"";

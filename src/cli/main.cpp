@@ -29,6 +29,9 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Loaded before the console silences the diagnostic lines: a malformed
+    // settings file is always reported.
+    platform::SetAnsiCodePage(platform::Settings::Get().codepage);
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions options;
     std::string error;
@@ -39,7 +42,6 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     CliConsole console(options.verbose);
-    platform::SetAnsiCodePage(platform::Settings::Get().codepage);
     // Made before the engine, so that it outlives the engine's worker.
     CReportSender& reports = CReportSender::GetInstance();
     int code = RunCommand(options, console);

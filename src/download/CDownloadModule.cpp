@@ -1,11 +1,13 @@
 #include "download/CDownloadModule.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
 #include "app/CAppData.h"
 #include "catalogue/DownloadToFile.h"
 #include "download/EventKZDownFileProgress.h"
+#include "download/EventKZDownloadFailure.h"
 #include "download/EventKZDownloadSuccess.h"
 #include "download/IsFileUrl.h"
 #include "platform/CurlHandle.h"
@@ -17,7 +19,9 @@
 
 namespace {
 
-constexpr int kPollMs = 20;
+// The worker wakes when a task arrives; this is only the longest it sleeps
+// before it looks at a stop request again.
+constexpr auto kIdleWait = std::chrono::milliseconds(20);
 
 // The percentage of now/total, raised to the next whole number; -1 when it
 // does not fit into 32 bits (so that it fails the 0..100 test).
@@ -74,11 +78,14 @@ void CDownloadModule::add_task(CBaseTask* task) {
         std::lock_guard<std::mutex> guard(m_lockTasks);
         if (m_tasks.size() < kMaxWaitingTasks) {
             m_tasks.push_back(task);
+            m_taskArrived.notify_one();
             return;
         }
     }
-    delete task;
     platform::OutputDebugStringA("task query size >= 10000");
+    // A refused package must still end its install.
+    if (task->m_nType == TASK_DOWNLOAD_FILE) FireFailure(*static_cast<DownloadFileTask*>(task), "download queue full");
+    delete task;
 }
 
 size_t CDownloadModule::task_count() const {
@@ -92,7 +99,8 @@ bool CDownloadModule::is_idle() const {
 }
 
 CBaseTask* CDownloadModule::TakeTask() {
-    std::lock_guard<std::mutex> guard(m_lockTasks);
+    std::unique_lock<std::mutex> guard(m_lockTasks);
+    if (m_tasks.empty()) m_taskArrived.wait_for(guard, kIdleWait);
     if (m_tasks.empty()) return nullptr;
     CBaseTask* task = m_tasks.front();
     m_tasks.pop_front();
@@ -106,14 +114,13 @@ void CDownloadModule::TaskDone() {
 }
 
 uint32_t CDownloadModule::run() {
-    // One task per pass, then a short sleep that a stop request cuts short.
+    // One task per pass; an empty queue waits for the next task.
     while (!IsStopping()) {
         if (CBaseTask* task = TakeTask()) {
             if (task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(task));
             delete task;
             TaskDone();
         }
-        if (SleepUnlessStopping(kPollMs)) break;
     }
     return 0;
 }
@@ -123,7 +130,8 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     else if (task->m_strKind == kKindPackage) m_bNotifyProgress = true;
 
     if (!IsFileUrl(task->m_strUrl)) {
-        ReportFailure(task->m_nId);
+        ReportFailure(*task);
+        FireFailure(*task, "not a file address: " + task->m_strUrl);
         return;
     }
     std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
@@ -132,24 +140,38 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
         auto* e = new EventKZDownloadSuccess(this);
         e->strKind = task->m_strKind;
         e->nId = task->m_nId;
+        e->nInstallId = task->m_nInstallId;
         FireAsync(e);
         return;
     }
     // Our own abort at shutdown is not a failed download.
     if (IsStopping()) return;
-    ReportFailure(task->m_nId);
+    ReportFailure(*task);
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载Url"));
     platform::OutputDebugStringA(task->m_strUrl);
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载失败！！！"));
+    FireFailure(*task, DownloadFailureCause(result, task->m_strUrl));
 }
 
-void CDownloadModule::ReportFailure(int32_t id) {
-    // Under the map's lock: the UI thread may be refilling it for a new apply.
-    std::string name;
-    {
+void CDownloadModule::FireFailure(const DownloadFileTask& task, const std::string& cause) {
+    auto* e = new EventKZDownloadFailure(this);
+    e->strKind = task.m_strKind;
+    e->nId = task.m_nId;
+    e->nInstallId = task.m_nInstallId;
+    e->strCause = cause;
+    FireAsync(e);
+}
+
+void CDownloadModule::ReportFailure(const DownloadFileTask& task) {
+    // Only packages are reported: a failed picture says nothing about its
+    // tool's package.
+    if (task.m_strKind != kKindPackage) return;
+    std::string name = task.m_strName;
+    if (name.empty()) {
+        // Under the map's lock: the UI thread may be refilling it for a new apply.
         auto guard = CAppData::GetInstance().LockPluginInfo();
         const auto& packages = CAppData::GetInstance().m_mapPluginInfo;
-        auto it = packages.find(id);
+        auto it = packages.find(task.m_nId);
         if (it == packages.end()) return;
         name = it->second.name;
     }

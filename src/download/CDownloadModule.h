@@ -5,11 +5,13 @@
 // catalogue requests and their HTTP client; those run on the calling (UI)
 // thread and never touch the queue.
 //
-// Failures: a refused task (queue full) is logged and deleted; a failed download
-// is reported with ReportInstallResult(name, false) when its id is in the package
-// map, and raises no event. Stopping (destruction) aborts a transfer in flight
+// Failures: a refused task (queue full) is logged and deleted; a failed package
+// download is reported with ReportInstallResult(name, false) (the task's name, or
+// the package map's name for its id). Every failed or refused file task raises
+// "kz_downloadfailure" with a short cause, so that whoever waits for it hears. Stopping (destruction) aborts a transfer in flight
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -71,6 +73,9 @@ public:
     std::u16string QueryGamePath(const std::string& gameId);
 
     CHttpClient m_client;
+    // Whether the last catalogue page answer passed its checks (an empty page
+    // and a broken answer both give an empty list).
+    bool m_bAnswerUsable = false;
 
 protected:
     uint32_t run() override;
@@ -78,12 +83,14 @@ protected:
 private:
     CBaseTask* TakeTask();
     void TaskDone();
-    void ReportFailure(int32_t id);
+    void ReportFailure(const DownloadFileTask& task);
+    void FireFailure(const DownloadFileTask& task, const std::string& cause);
     int PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body);
     void LogStatus(const char* label, int rc);
 
     std::deque<CBaseTask*> m_tasks;
     mutable std::mutex m_lockTasks;
+    std::condition_variable m_taskArrived;
     bool m_bTaskRunning = false;  // guarded by m_lockTasks
     bool m_bNotifyProgress = false;
     FailureReporter m_failureReporter;

@@ -44,6 +44,7 @@ std::vector<ToolInfo> ReadTools(const cJSON* data) {
 
 int CDownloadModule::PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body) {
     body.clear();
+    m_bAnswerUsable = false;
     return m_client.Post(platform::Settings::Get().catalogue_url + path, params.GetParamString(), body);
 }
 
@@ -123,6 +124,7 @@ std::vector<ToolInfo> CDownloadModule::QueryToolPage(int32_t page, const std::st
     if (rc != 0) return {};
     CatalogueAnswer answer(body);
     if (!answer) return {};
+    m_bAnswerUsable = true;
     std::vector<ToolInfo> tools = ReadTools(answer.data());
     const cJSON* pageInfo = cJSON_GetObjectItem(answer.root(), "pageInfo");
     const cJSON* pages = pageInfo ? cJSON_GetObjectItem(pageInfo, "pages") : nullptr;

@@ -1,29 +1,26 @@
 #include "download/CPatchInstaller.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <map>
-#include <system_error>
+#include <atomic>
 
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
+#include "download/CInstallWorker.h"
+#include "download/CPackageStore.h"
 #include "download/DownloadFileTask.h"
-#include "download/ExtractZip.h"
+#include "download/EventKZDownloadFailure.h"
+#include "download/EventKZPackageDone.h"
 #include "download/IDownloadDlgCallback.h"
 #include "download/IInstallProgressView.h"
-#include "env/FileExists.h"
-#include "env/NativePath.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
-
-namespace fs = std::filesystem;
+#include "toolkit/core/SNotifyCenter.h"
 
 namespace {
 
 constexpr char16_t kStatusPrefix[] = u"插件下载中...";
-constexpr char16_t kMarkerFile[] = u"/Replace_Tool/KZReplaceTool.exe";
-constexpr char16_t kNpkFolder[] = u"/Replace_Tool/Replace_Files/";
+
+// Process-wide, so that no two installers ever share an install id.
+std::atomic<int32_t> g_lastInstallId{0};
 
 std::u16string Number(long long value) { return platform::Utf8ToWide(std::to_string(value)); }
 
@@ -32,44 +29,53 @@ std::u16string StatusLine(long long percent, long long index, long long count) {
     return kStatusPrefix + Number(percent) + u"%(" + Number(index) + u"/" + Number(count) + u")";
 }
 
-bool HasNpkExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext == ".NPK";
-}
-
 std::map<int32_t, PluginInfo> CopyOfPackages() {
     CAppData& app = CAppData::GetInstance();
     auto guard = app.LockPluginInfo();
     return app.m_mapPluginInfo;
 }
 
+CPackageStore Store() {
+    const CAppData& app = CAppData::GetInstance();
+    return CPackageStore(app.m_strModDir, app.m_strDnfModDir);
+}
+
 }  // namespace
 
 CPatchInstaller::CPatchInstaller(IDownloadDlgCallback* callback, IInstallProgressView* view, CDownloadModule& engine)
-    : m_pCallback(callback), m_pView(view), m_engine(engine) {}
+    : m_pCallback(callback), m_pView(view), m_engine(engine), m_worker(std::make_unique<CInstallWorker>()) {
+    auto& center = soui::SNotifyCenter::getSingleton();
+    center.addEvent<EventKZDownloadFailure>();
+    center.addEvent<EventKZPackageDone>();
+    center.subscribeEvent(EventKZDownloadFailure::EventID, soui::Subscriber(&CPatchInstaller::OnEvent, this));
+    center.subscribeEvent(EventKZPackageDone::EventID, soui::Subscriber(&CPatchInstaller::OnEvent, this));
+}
 
 CPatchInstaller::CPatchInstaller(IDownloadDlgCallback* callback, IInstallProgressView* view)
     : CPatchInstaller(callback, view, CDownloadModule::get_instance()) {}
+
+CPatchInstaller::~CPatchInstaller() {
+    auto& center = soui::SNotifyCenter::getSingleton();
+    center.unsubscribeEvent(EventKZDownloadFailure::EventID, soui::Subscriber(&CPatchInstaller::OnEvent, this));
+    center.unsubscribeEvent(EventKZPackageDone::EventID, soui::Subscriber(&CPatchInstaller::OnEvent, this));
+}
 
 bool CPatchInstaller::IsPlainFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
-size_t CPatchInstaller::PackageCount() const {
-    CAppData& app = CAppData::GetInstance();
-    auto guard = app.LockPluginInfo();
-    return app.m_mapPluginInfo.size();
-}
+bool CPatchInstaller::IsIdle() const { return m_queued.empty() && m_nDelivering == 0; }
 
 void CPatchInstaller::StartInstall() {
+    m_nInstallId = ++g_lastInstallId;
     m_nCurIndex = 1;
     m_nPercent = 0;
     m_bCallbackArmed = true;
+    m_failures.clear();
+    m_delivered.clear();
     // A copy: the owner's callbacks may run nested event loops that touch the map.
     const std::map<int32_t, PluginInfo> packages = CopyOfPackages();
+    m_nPackageCount = packages.size();
     if (packages.empty()) Disarm(&IDownloadDlgCallback::OnDownloadDlgCancel);
     if (m_pView) {
         m_pView->SetStatusText(StatusLine(0, 1, static_cast<long long>(packages.size())));
@@ -82,51 +88,100 @@ void CPatchInstaller::InstallPackage(const PluginInfo& plugin) {
     // The name becomes a folder below the store: it must not reach elsewhere.
     if (!IsPlainFolderName(plugin.name)) {
         ReportInstallResult(plugin.name, false);
+        PackageFailed(plugin.toolInfoId, plugin.name, "refused package name");
         return;
     }
-    const std::u16string wideName = platform::AnsiToWide(plugin.name);
-    const std::u16string packageDir = CAppData::GetInstance().m_strModDir + wideName;
-    if (FileExists(packageDir + kMarkerFile)) {
-        ReportInstallResult(plugin.name, true);
-        ++m_nCurIndex;
-        FinishingCheck();
-        CopyPackageFiles(packageDir, wideName);
+    if (Store().IsPresent(plugin)) {
+        SubmitDelivery(m_nInstallId, plugin, {});
         return;
     }
-    QueueDownload(plugin, packageDir);
+    QueueDownload(plugin);
 }
 
-void CPatchInstaller::QueueDownload(const PluginInfo& plugin, const std::u16string& packageDir) {
-    ::mkdir(NativePath(packageDir).c_str(), 0755);
-    std::string savePath = platform::WideToAnsi(packageDir) + "/" + plugin.name + ".zip";
-    std::string url = CAppData::AnsiToUtf8(plugin.downloadUrl);
+void CPatchInstaller::QueueDownload(const PluginInfo& plugin) {
+    const std::u16string archive = Store().NewArchivePath(plugin.name);
+    auto* task = new DownloadFileTask(CAppData::AnsiToUtf8(plugin.downloadUrl), platform::WideToAnsi(archive),
+                                      kKindPackage, plugin.toolInfoId);
+    task->m_nInstallId = m_nInstallId;
+    task->m_strName = plugin.name;
+    m_queued[{m_nInstallId, plugin.toolInfoId}] = Queued{plugin, archive};
     ReportDownloadStart(plugin.name);
-    m_engine.add_task(new DownloadFileTask(std::move(url), std::move(savePath), kKindPackage, plugin.toolInfoId));
+    m_engine.add_task(task);
 }
 
-void CPatchInstaller::OnDownloadSuccess(int32_t nId) {
+void CPatchInstaller::SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive) {
+    const CAppData& app = CAppData::GetInstance();
+    ++m_nDelivering;
+    m_worker->Submit(CInstallWorker::Job{installId, plugin, archive, app.m_strModDir, app.m_strDnfModDir});
+}
+
+void CPatchInstaller::OnDownloadSuccess(int32_t nId, int32_t installId) {
+    auto it = m_queued.find({installId, nId});
+    if (it == m_queued.end()) {
+        // Not a download of ours: nothing to deliver, but it ends its package.
+        if (installId == m_nInstallId) PackageFinished();
+        return;
+    }
+    Queued queued = std::move(it->second);
+    m_queued.erase(it);
+    // Also for an earlier install: its package is still finished on disk.
+    SubmitDelivery(installId, queued.plugin, queued.archive);
+}
+
+bool CPatchInstaller::OnEvent(soui::EventArgs* e) {
+    if (e->GetID() == EventKZDownloadFailure::EventID) {
+        auto* failure = static_cast<EventKZDownloadFailure*>(e);
+        if (failure->strKind == kKindPackage) OnDownloadFailure(failure->nId, failure->nInstallId, failure->strCause);
+        return false;
+    }
+    if (e->GetID() == EventKZPackageDone::EventID && e->sender == m_worker.get()) {
+        auto* done = static_cast<EventKZPackageDone*>(e);
+        OnPackageDone(done->nId, done->nInstallId, done->strName, done->outcome.kind, done->outcome.cause);
+        return true;
+    }
+    return false;
+}
+
+void CPatchInstaller::OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause) {
+    auto it = m_queued.find({installId, nId});
+    if (it == m_queued.end()) return;  // another installer's download
+    const std::string name = it->second.plugin.name;
+    m_queued.erase(it);
+    // The engine has reported it already.
+    if (installId == m_nInstallId) PackageFailed(nId, name, cause);
+}
+
+void CPatchInstaller::OnPackageDone(int32_t nId, int32_t installId, const std::string& name, int kind,
+                                    const std::string& cause) {
+    if (m_nDelivering > 0) --m_nDelivering;
+    const bool current = installId == m_nInstallId;
+    if (kind == PackageOutcome::kNeedsDownload) {
+        // It left the store between our look and the worker's: fetch it after all.
+        if (!current) return;
+        const std::map<int32_t, PluginInfo> packages = CopyOfPackages();
+        auto it = packages.find(nId);
+        if (it != packages.end()) QueueDownload(it->second);
+        else PackageFailed(nId, name, "package no longer in the selection");
+        return;
+    }
+    const bool delivered = kind == PackageOutcome::kDelivered;
+    ReportInstallResult(name, delivered);
+    if (!current) return;
+    if (!delivered) {
+        PackageFailed(nId, name, cause);
+        return;
+    }
+    m_delivered.push_back(nId);
+    PackageFinished();
+}
+
+void CPatchInstaller::PackageFailed(int32_t nId, const std::string& name, const std::string& cause) {
+    m_failures.push_back(FailedPackage{nId, name, cause});
+    PackageFinished();
+}
+
+void CPatchInstaller::PackageFinished() {
     ++m_nCurIndex;
-    PluginInfo plugin;
-    bool found = false;
-    {
-        CAppData& app = CAppData::GetInstance();
-        auto guard = app.LockPluginInfo();
-        auto it = app.m_mapPluginInfo.find(nId);
-        if (it != app.m_mapPluginInfo.end()) {
-            plugin = it->second;
-            found = true;
-        }
-    }
-    // A name that is not a plain folder name was never queued: it names no folder of ours.
-    if (found && IsPlainFolderName(plugin.name)) {
-        const std::u16string wideName = platform::AnsiToWide(plugin.name);
-        const std::u16string packageDir = CAppData::GetInstance().m_strModDir + wideName;
-        ReportInstallResult(plugin.name, true);
-        const std::u16string archive = packageDir + u"/" + wideName + u".zip";
-        if (ExtractZip(archive, packageDir)) CopyPackageFiles(packageDir, wideName);
-        std::error_code ignored;
-        fs::remove(NativePath(archive), ignored);
-    }
     FinishingCheck();
 }
 
@@ -140,20 +195,8 @@ void CPatchInstaller::OnCancelClicked() { Disarm(&IDownloadDlgCallback::OnDownlo
 
 void CPatchInstaller::OnCloseClicked() { Disarm(&IDownloadDlgCallback::OnDownloadDlgClose); }
 
-void CPatchInstaller::CopyPackageFiles(const std::u16string& packageDir, const std::u16string& wideName) const {
-    const fs::path target = NativePath(CAppData::GetInstance().m_strDnfModDir + wideName + u"/");
-    ::mkdir(target.c_str(), 0755);
-    std::error_code ec;
-    for (fs::directory_iterator it(NativePath(packageDir + kNpkFolder), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        const std::string name = it->path().filename().native();
-        if (!HasNpkExtension(name) || !it->is_regular_file(ignored)) continue;
-        fs::copy_file(it->path(), target / name, fs::copy_options::overwrite_existing, ignored);
-    }
-}
-
 void CPatchInstaller::FinishingCheck() {
-    if (m_nCurIndex > PackageCount()) {
+    if (m_nCurIndex > m_nPackageCount) {
         Disarm(&IDownloadDlgCallback::OnDownloadDlgFinish);
         return;
     }
@@ -161,7 +204,7 @@ void CPatchInstaller::FinishingCheck() {
 }
 
 void CPatchInstaller::UpdateStatus() {
-    if (m_pView) m_pView->SetStatusText(StatusLine(m_nPercent, m_nCurIndex, static_cast<long long>(PackageCount())));
+    if (m_pView) m_pView->SetStatusText(StatusLine(m_nPercent, m_nCurIndex, static_cast<long long>(m_nPackageCount)));
 }
 
 void CPatchInstaller::Disarm(void (IDownloadDlgCallback::*notify)()) {

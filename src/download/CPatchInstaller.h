@@ -1,51 +1,90 @@
 #pragma once
 // Turns the selected packages (CAppData::m_mapPluginInfo) into NPK files in the
-// output folder m_strDnfModDir: a package found in the store m_strModDir (its
-// "Replace_Tool/KZReplaceTool.exe" exists) is reused, any other is downloaded by
-// the engine; a downloaded archive is extracted into the package folder and
-// deleted, whatever the outcome. Each package's "Replace_Tool/Replace_Files/*.NPK"
-// files are then copied under their own names into m_strDnfModDir + name + "/".
+// output folder m_strDnfModDir: a package found whole in the store m_strModDir
+// (marker and catalogue version, see CPackageStore) is reused, any other is
+// downloaded by the engine; the install worker extracts and delivers packages
+// off the UI thread. Each package's "Replace_Tool/Replace_Files/*.NPK" files
+// reach m_strDnfModDir + name + "/" under their own names.
 //
-// The download window owns one installer for the whole run and forwards the
-// engine's events and its two buttons to it; everything here runs on the UI
-// thread. Failures are quiet: a failed download raises no success, so the install
-// never finishes by itself and the user leaves through cancel or close.
+// Every package ends, delivered or failed (refused name, failed download,
+// damaged archive, failed copy), and the install ends by itself once all have:
+// the owner hears OnDownloadDlgFinish once and reads Failures() to tell a
+// failed install from a good one. Events of an earlier install (cancelled or
+// closed) still finish their package on disk but never count for a later one.
+//
+// The download window (or the CLI) owns one installer and forwards the engine's
+// success and progress events and its two buttons to it; failure and delivery
+// events reach it from the notify center directly. Everything here runs on the
+// UI thread.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/PluginInfo.h"
 
 class CDownloadModule;
+class CInstallWorker;
 class IDownloadDlgCallback;
 class IInstallProgressView;
+namespace soui {
+class EventArgs;
+}
 
 class CPatchInstaller {
 public:
+    struct FailedPackage {
+        int32_t toolInfoId = 0;
+        std::string name;   // package name, ANSI code page
+        std::string cause;  // "HTTP status 404", "damaged archive", ...
+    };
+
     // `callback` and `view` may be null; `engine` receives the package downloads.
     CPatchInstaller(IDownloadDlgCallback* callback, IInstallProgressView* view, CDownloadModule& engine);
     // The program's engine.
     CPatchInstaller(IDownloadDlgCallback* callback, IInstallProgressView* view);
+    ~CPatchInstaller();
+    CPatchInstaller(const CPatchInstaller&) = delete;
+    CPatchInstaller& operator=(const CPatchInstaller&) = delete;
 
     // Starts an install of every package in the package map, in ascending id order.
     void StartInstall();
-    // A package archive (kind "2") with this toolInfoId has been downloaded.
-    void OnDownloadSuccess(int32_t nId);
+    // A package archive (kind "2") with this toolInfoId has been downloaded for
+    // the install `installId`.
+    void OnDownloadSuccess(int32_t nId, int32_t installId);
     // The running package download reached `nPercent`.
     void OnDownloadProgress(int32_t nPercent);
     // The window's cancel and close buttons: tell the owner once per install.
     void OnCancelClicked();
     void OnCloseClicked();
 
+    // The packages of the current install that failed, and those delivered, so far.
+    const std::vector<FailedPackage>& Failures() const { return m_failures; }
+    const std::vector<int32_t>& Delivered() const { return m_delivered; }
+    // True when no package of any install is still being downloaded or delivered.
+    bool IsIdle() const;
+    int32_t CurrentInstallId() const { return m_nInstallId; }
+
     uint32_t m_nCurIndex = 1;  // 1 + packages finished in this install
     int32_t m_nPercent = 0;    // last percentage received in this install
     bool m_bCallbackArmed = true;
 
 private:
+    struct Queued {
+        PluginInfo plugin;
+        std::u16string archive;
+    };
     static bool IsPlainFolderName(const std::string& name);
-    size_t PackageCount() const;
     void InstallPackage(const PluginInfo& plugin);
-    void QueueDownload(const PluginInfo& plugin, const std::u16string& packageDir);
-    void CopyPackageFiles(const std::u16string& packageDir, const std::u16string& wideName) const;
+    void QueueDownload(const PluginInfo& plugin);
+    void SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive);
+    bool OnEvent(soui::EventArgs* e);
+    void OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause);
+    void OnPackageDone(int32_t nId, int32_t installId, const std::string& name, int kind, const std::string& cause);
+    void PackageFailed(int32_t nId, const std::string& name, const std::string& cause);
+    void PackageFinished();
     void FinishingCheck();
     void UpdateStatus();
     void Disarm(void (IDownloadDlgCallback::*notify)());
@@ -53,4 +92,11 @@ private:
     IDownloadDlgCallback* m_pCallback;
     IInstallProgressView* m_pView;
     CDownloadModule& m_engine;
+    std::unique_ptr<CInstallWorker> m_worker;
+    int32_t m_nInstallId = 0;
+    size_t m_nPackageCount = 0;  // packages of the current install
+    std::map<std::pair<int32_t, int32_t>, Queued> m_queued;  // (install, id) being downloaded
+    size_t m_nDelivering = 0;                                 // jobs handed to the worker
+    std::vector<FailedPackage> m_failures;
+    std::vector<int32_t> m_delivered;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // One answer of the catalogue service, checked: the body (UTF-8, read up to its
-// first NUL) is converted to the ANSI code page and parsed as JSON; the answer is
+// first NUL) is parsed as JSON, then its string values are converted to the
+// ANSI code page; the answer is
 // usable only when its "code" is a number whose integer part is 200 and it has a
 // "data" member. Text after the top-level value is ignored.
 #include <memory>

@@ -17,4 +17,8 @@ public:
     std::string m_strSavePath;
     std::string m_strKind;
     int32_t m_nId = 0;
+    // Set by the installer for package downloads: which install queued it, and
+    // the package name its failure is reported under. 0 and empty otherwise.
+    int32_t m_nInstallId = 0;
+    std::string m_strName;
 };

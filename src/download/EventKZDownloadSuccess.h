@@ -13,4 +13,5 @@ public:
 
     std::string strKind;
     int32_t nId = 0;
+    int32_t nInstallId = 0;  // the task's m_nInstallId
 };

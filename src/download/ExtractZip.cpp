@@ -41,6 +41,11 @@ public:
     ~OpenEntry() {
         if (m_open) unzCloseCurrentFile(m_file);
     }
+    // False on a CRC error of an entry read to its end.
+    bool Close() {
+        m_open = false;
+        return unzCloseCurrentFile(m_file) == UNZ_OK;
+    }
     OpenEntry(const OpenEntry&) = delete;
     OpenEntry& operator=(const OpenEntry&) = delete;
     bool ok() const { return m_open; }
@@ -59,6 +64,12 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
+    // False when the last writes could not be completed.
+    bool Close() {
+        int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
 
 private:
     int m_fd;
@@ -88,8 +99,23 @@ bool IsUnsafeName(std::u16string_view name) {
     return name.empty() || IsSeparator(name[0]) || HasDriveLetter(name) || HasParentSegment(name);
 }
 
+bool IsUtf8CodePage() {
+    std::string page = platform::AnsiCodePage();
+    for (char& c : page)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return page == "UTF-8" || page == "UTF8";
+}
+
+bool HasReplacement(std::u16string_view text) { return text.find(u'\uFFFD') != std::u16string_view::npos; }
+
+// Names from Chinese Windows archivers carry GBK bytes without the UTF-8 flag;
+// when a UTF-8 desktop cannot read them, GB18030 can.
 std::u16string DecodeName(const char* bytes, uLong flag) {
-    return (flag & kUtf8NameFlag) ? platform::Utf8ToWide(bytes) : platform::AnsiToWide(bytes);
+    if (flag & kUtf8NameFlag) return platform::Utf8ToWide(bytes);
+    std::u16string name = platform::AnsiToWide(bytes);
+    if (!HasReplacement(name) || !IsUtf8CodePage()) return name;
+    std::u16string chinese = platform::DecodeText(bytes, "GB18030");
+    return chinese.empty() || HasReplacement(chinese) ? name : chinese;
 }
 
 // Creates the folders the name walks through below `prefix` (failures are left
@@ -113,15 +139,23 @@ void MakeWritable(const std::string& path) {
         ::chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
 }
 
-bool CopyEntryData(unzFile zip, int fd) {
+ExtractFailure WriteFailure() { return errno == ENOSPC || errno == EDQUOT ? ExtractFailure::kNoSpace : ExtractFailure::kWriteFailed; }
+
+// Copies the entry's data and checks it against the entry: its size here, its
+// CRC when the entry is closed (minizip tells it only then).
+ExtractFailure CopyEntryData(unzFile zip, int fd, ZPOS64_T expectedSize) {
     std::array<char, kChunkBytes> buffer;
+    ZPOS64_T total = 0;
     for (;;) {
         int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (read < 0) return false;
-        if (read == 0) return true;
+        if (read < 0) return ExtractFailure::kDamaged;
+        if (read == 0) break;
         ssize_t written = ::write(fd, buffer.data(), static_cast<size_t>(read));
-        if (written != read) return false;
+        if (written != read) return written < 0 ? WriteFailure() : ExtractFailure::kNoSpace;
+        total += static_cast<ZPOS64_T>(read);
     }
+    if (total != expectedSize) return ExtractFailure::kDamaged;
+    return ExtractFailure::kNone;
 }
 
 // The entry's DOS date (high half) and time (low half), read as local time.
@@ -142,45 +176,53 @@ void ApplyDosTime(int fd, uLong dosDate) {
     ::futimens(fd, times);
 }
 
-bool WriteEntryFile(unzFile zip, const std::u16string& path, uLong dosDate) {
+ExtractFailure WriteEntryFile(unzFile zip, OpenEntry& entry, const std::u16string& path, const unz_file_info64& info) {
     const std::string native = Native(path);
     MakeWritable(native);
     FileDescriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    if (!CopyEntryData(zip, fd.get())) return false;
-    ApplyDosTime(fd.get(), dosDate);
-    return true;
+    if (fd.get() < 0) return WriteFailure();
+    ExtractFailure copied = CopyEntryData(zip, fd.get(), info.uncompressed_size);
+    if (copied != ExtractFailure::kNone) return copied;
+    if (!entry.Close()) return ExtractFailure::kDamaged;
+    ApplyDosTime(fd.get(), info.dosDate);
+    return fd.Close() ? ExtractFailure::kNone : WriteFailure();
 }
 
-bool ExtractCurrentEntry(unzFile zip, const std::u16string& prefix) {
+ExtractFailure ExtractCurrentEntry(unzFile zip, const std::u16string& prefix) {
     unz_file_info64 info{};
     char name[kNameBufferBytes] = {};
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return ExtractFailure::kDamaged;
     OpenEntry entry(zip);
-    if (!entry.ok()) return false;
+    if (!entry.ok()) return ExtractFailure::kDamaged;
     // A longer name would be cut in the buffer and could name another file.
-    if (info.size_filename >= kNameBufferBytes) return false;
+    if (info.size_filename >= kNameBufferBytes) return ExtractFailure::kRefusedName;
     const std::u16string decoded = DecodeName(name, info.flag);
-    if (IsUnsafeName(decoded)) return false;
+    if (IsUnsafeName(decoded)) return ExtractFailure::kRefusedName;
     std::u16string last;
     const std::u16string path = WalkName(prefix, decoded, last);
-    if (last.empty()) return true;  // a folder entry
-    return WriteEntryFile(zip, path, info.dosDate);
+    if (last.empty()) return ExtractFailure::kNone;  // a folder entry
+    return WriteEntryFile(zip, entry, path, info);
 }
 
 }  // namespace
 
-bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir) {
+ExtractFailure ExtractZipChecked(const std::u16string& zipPath, const std::u16string& destDir) {
     UnzipArchive archive(Native(zipPath));
-    if (!archive.get()) return false;
+    if (!archive.get()) return ExtractFailure::kDamaged;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return false;
+    if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return ExtractFailure::kDamaged;
     ::mkdir(Native(destDir).c_str(), 0755);
     std::u16string prefix = destDir;
     if (prefix.empty() || prefix.back() != u'/') prefix.push_back(u'/');
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-        if (!ExtractCurrentEntry(archive.get(), prefix)) return false;
-        if (i + 1 < global.number_entry && unzGoToNextFile(archive.get()) != UNZ_OK) return false;
+        ExtractFailure entry = ExtractCurrentEntry(archive.get(), prefix);
+        if (entry != ExtractFailure::kNone) return entry;
+        if (i + 1 < global.number_entry && unzGoToNextFile(archive.get()) != UNZ_OK) return ExtractFailure::kDamaged;
     }
-    return true;
+    return ExtractFailure::kNone;
+}
+
+bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir) {
+    return ExtractZipChecked(zipPath, destDir) == ExtractFailure::kNone;
 }

@@ -1,7 +1,10 @@
-# The patch installer: package store, zip extraction and NPK output, driven by
-# the download window (which owns a CPatchInstaller). Qt-free.
+# The patch installer: package store, zip extraction and NPK output on the
+# install worker, driven by the download window (which owns a CPatchInstaller). Qt-free.
 kz_add_library(kz_installer
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ExtractZip.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PackageFolderLock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CPackageStore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CInstallWorker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPatchInstaller.cpp
   DEPS kz_download kz_env_probe kz_report kz_appdata kz_platform PkgConfig::MINIZIP)

@@ -46,8 +46,10 @@ void CIconCache::ShowTools(const std::vector<ToolInfo>& tools) {
         const ToolInfo& tool = found->second;
         const std::u16string path = IconPath(tool);
         if (path.empty()) continue;
+        if (m_givenUp.count(tool.toolInfoId)) continue;
         if (FileExists(path)) {
-            if (LoadIcon(tool.toolInfoId, path) || !DropBrokenFile(path)) continue;
+            if (LoadIcon(tool.toolInfoId, path)) continue;
+            if (!MayFetchAgain(tool.toolInfoId) || !DropBrokenFile(path)) continue;
         }
         std::string url = CAppData::AnsiToUtf8(IconSourceUrl(tool.toolIconUrl));
         m_engine.add_task(new DownloadFileTask(std::move(url), platform::WideToAnsi(path), kKindPicture, tool.toolInfoId));
@@ -61,8 +63,14 @@ bool CIconCache::OnIconDownloaded(int32_t toolInfoId) {
     const std::u16string path = IconPath(found->second);
     if (path.empty() || !FileExists(path)) return false;
     if (LoadIcon(toolInfoId, path)) return true;
-    // An error page or a cut transfer: drop it so that the next show asks again.
-    DropBrokenFile(path);
+    // A picture that does not decode: drop it so that the next show asks again, once.
+    if (MayFetchAgain(toolInfoId)) DropBrokenFile(path);
+    return false;
+}
+
+bool CIconCache::MayFetchAgain(int32_t toolInfoId) {
+    if (m_brokenOnce.insert(toolInfoId).second) return true;
+    m_givenUp.insert(toolInfoId);
     return false;
 }
 

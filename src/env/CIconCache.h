@@ -1,13 +1,15 @@
 #pragma once
 // The tool icon cache in m_strIconDir: one file per icon file name, reused
 // whenever it exists and decodes (no expiry). A file that does not decode (an
-// error page, a transfer cut short) is deleted and fetched again. A tool whose file is
+// error page, a transfer cut short) is deleted and fetched again, at most once per
+// run and tool: a picture that stays broken is not fetched on every page. A tool whose file is
 // missing has its icon queued with the download engine as a picture task
 // (kind "1"); when that task's success event arrives, the picture is loaded.
 // Loaded pictures go to CAppData::m_mapToolIcons and stay for the run; an
 // entry there is never replaced. UI thread only.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,11 @@ private:
     // Deletes a cached file that did not decode; true when it is gone.
     bool DropBrokenFile(const std::u16string& path);
 
+    // Records a broken picture of the tool; false when it had one before (no more fetching).
+    bool MayFetchAgain(int32_t toolInfoId);
+
     ImageLoader m_loader;
     CDownloadModule& m_engine;
+    std::set<int32_t> m_brokenOnce;  // tools whose picture did not decode once
+    std::set<int32_t> m_givenUp;     // ... and twice: not fetched again this run
 };

@@ -143,12 +143,12 @@ void CMainDlg::NotifyViews() {
     if (m_pListAdapter) m_pListAdapter->notifyDataSetChanged();
 }
 
-void CMainDlg::OnDownloadSuccessEvent(const std::string& kind, int32_t id) {
+void CMainDlg::OnDownloadSuccessEvent(const std::string& kind, int32_t id, int32_t installId) {
     if (kind == kKindPicture) {
         m_pIconCache->OnIconDownloaded(id);
         NotifyViews();
     } else if (kind == kKindPackage) {
-        if (m_pDownloadDlg) m_pDownloadDlg->OnDownloadSuccess(id);
+        if (m_pDownloadDlg) m_pDownloadDlg->OnDownloadSuccess(id, installId);
     }
 }
 
@@ -161,7 +161,7 @@ bool CMainDlg::OnNotifyEvent(EventArgs* evt) {
     }
     if (evt->GetID() == EventKZDownloadSuccess::EventID) {
         auto* e = static_cast<EventKZDownloadSuccess*>(evt);
-        OnDownloadSuccessEvent(e->strKind, e->nId);
+        OnDownloadSuccessEvent(e->strKind, e->nId, e->nInstallId);
         return true;
     }
     return false;

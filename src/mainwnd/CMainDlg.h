@@ -50,7 +50,7 @@ public:
 
     // Shows a list of tools as tiles and loads or requests their icons.
     void ShowToolPage(const std::vector<ToolInfo>& tools);
-    void OnDownloadSuccessEvent(const std::string& kind, int32_t id);
+    void OnDownloadSuccessEvent(const std::string& kind, int32_t id, int32_t installId = 0);
 
     // Part of the filters and the page bar.
     void UpdatePageBar(int32_t pages);

@@ -1,6 +1,7 @@
 // The main window's selection (tiles and the selection list kept equal), the
 // conflict rule, and the apply flow with the download window.
 #include <QString>
+#include <QStringList>
 
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
@@ -31,6 +32,20 @@ const ToolInfo* FindTool(int32_t id) {
 std::string JoinIds(const std::vector<int32_t>& ids) {
     std::string text;
     for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+    return text;
+}
+
+// The end message of an install in which some packages failed, naming them
+// by their tools' names.
+QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failures, bool someDelivered) {
+    QStringList names;
+    for (const auto& failed : failures) {
+        const ToolInfo* tool = FindTool(failed.toolInfoId);
+        names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name));
+    }
+    QString text = QStringLiteral("以下补丁安装失败：") + names.join(QStringLiteral("、")) +
+                   QStringLiteral("，请检查网络和磁盘空间后重试！");
+    if (someDelivered) text += QStringLiteral("其余补丁已放入输出文件夹，拖入ImagePacks2 重新进入游戏即可生效");
     return text;
 }
 
@@ -143,6 +158,12 @@ void CMainDlg::OnDownloadDlgCancel() { HideDownloadDlg(); }
 
 void CMainDlg::OnDownloadDlgFinish() {
     HideDownloadDlg();
+    if (m_pDownloadDlg && !m_pDownloadDlg->Installer().Failures().empty()) {
+        const CPatchInstaller& installer = m_pDownloadDlg->Installer();
+        CMessageDlg failed(FailureMessage(installer.Failures(), !installer.Delivered().empty()), 7);
+        failed.DoModal(this);
+        return;
+    }
     CMessageDlg done(QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效"), 1);
     int result = done.DoModal(this);
     if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);

@@ -23,8 +23,22 @@ CurlHandle::~CurlHandle() {
 }
 
 void CurlHandle::ApplyTrustSettings() {
+    if (!m_curl) return;
     const std::string& caFile = Settings::Get().ca_file;
-    if (m_curl && !caFile.empty()) curl_easy_setopt(m_curl, CURLOPT_CAINFO, caFile.c_str());
+    if (!caFile.empty()) curl_easy_setopt(m_curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+}
+
+bool IsHttpsUrl(const std::string& url) {
+    static constexpr char kScheme[] = "https://";
+    if (url.size() < sizeof(kScheme) - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof(kScheme); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kScheme[i]) return false;
+    }
+    return true;
 }
 
 CurlHeaderList::CurlHeaderList(const std::vector<std::string>& lines) {

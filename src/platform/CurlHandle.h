@@ -19,12 +19,16 @@ public:
     CURL* get() const { return m_curl; }
     explicit operator bool() const { return m_curl != nullptr; }
 
-    // Trusts the CA file of the settings when one is set (the system store otherwise).
+    // Trusts the CA file of the settings when one is set (the system store
+    // otherwise), and speaks HTTPS only, on redirects too.
     void ApplyTrustSettings();
 
 private:
     CURL* m_curl;
 };
+
+// True when the address's scheme is https (in any letter case).
+bool IsHttpsUrl(const std::string& url);
 
 // A curl_slist of header lines, freed on every path.
 class CurlHeaderList {

@@ -97,11 +97,10 @@ std::string LocaleCharset() {
     return "UTF-8";
 }
 
-std::u16string DecodeText(std::string_view text, const std::string& charset) {
-    if (text.empty()) return {};
-    Iconv cd(kUtf16, charset);
-    if (!cd.ok()) return {};
-    std::string bytes = Run(cd.get(), text, [](const char*, size_t, std::string& rep) {
+namespace {
+
+std::u16string DecodeWith(iconv_t cd, std::string_view text) {
+    std::string bytes = Run(cd, text, [](const char*, size_t, std::string& rep) {
         rep.assign("\xFD\xFF", 2);  // U+FFFD, little-endian
         return size_t{1};
     });
@@ -112,17 +111,14 @@ std::u16string DecodeText(std::string_view text, const std::string& charset) {
     return result;
 }
 
-std::string EncodeText(std::u16string_view text, const std::string& charset) {
-    if (text.empty()) return {};
-    Iconv cd(charset, kUtf16);
-    if (!cd.ok()) return {};
+std::string EncodeWith(iconv_t cd, std::u16string_view text) {
     std::string bytes;
     bytes.reserve(text.size() * 2);
     for (char16_t unit : text) {
         bytes.push_back(static_cast<char>(unit & 0xFF));
         bytes.push_back(static_cast<char>(unit >> 8));
     }
-    return Run(cd.get(), bytes, [](const char* in, size_t left, std::string& rep) {
+    return Run(cd, bytes, [](const char* in, size_t left, std::string& rep) {
         rep = "?";
         // A whole surrogate pair is one character.
         if (left >= 4) {
@@ -132,6 +128,85 @@ std::string EncodeText(std::u16string_view text, const std::string& charset) {
         }
         return size_t{2};
     });
+}
+
+bool IsUtf8Name(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name == "UTF-8" || name == "UTF8";
+}
+
+// Resets the conversion state left by an earlier text.
+void ResetState(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
+
+}  // namespace
+
+std::u16string DecodeText(std::string_view text, const std::string& charset) {
+    if (text.empty()) return {};
+    Iconv cd(kUtf16, charset);
+    if (!cd.ok()) return {};
+    return DecodeWith(cd.get(), text);
+}
+
+std::string EncodeText(std::u16string_view text, const std::string& charset) {
+    if (text.empty()) return {};
+    Iconv cd(charset, kUtf16);
+    if (!cd.ok()) return {};
+    return EncodeWith(cd.get(), text);
+}
+
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned min = 0;
+        unsigned value = 0;
+        if (c >= 0xC2 && c <= 0xDF) length = 2, min = 0x80, value = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) length = 3, min = 0x800, value = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) length = 4, min = 0x10000, value = c & 0x07;
+        else return false;
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+Utf8ToAnsiConverter::Utf8ToAnsiConverter()
+    : m_toWide(reinterpret_cast<void*>(-1)), m_toAnsi(reinterpret_cast<void*>(-1)), m_codePage(AnsiCodePage()),
+      m_ansiIsUtf8(IsUtf8Name(m_codePage)) {}
+
+Utf8ToAnsiConverter::~Utf8ToAnsiConverter() {
+    if (m_toWide != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(m_toWide));
+    if (m_toAnsi != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(m_toAnsi));
+}
+
+std::string Utf8ToAnsiConverter::Convert(std::string_view text) {
+    if (text.empty()) return {};
+    bool ascii = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    // Every code page we accept keeps ASCII as it is.
+    if (ascii || (m_ansiIsUtf8 && IsValidUtf8(text))) return std::string(text);
+    if (m_toWide == reinterpret_cast<void*>(-1)) m_toWide = iconv_open(kUtf16, "UTF-8");
+    if (m_toAnsi == reinterpret_cast<void*>(-1)) m_toAnsi = iconv_open(m_codePage.c_str(), kUtf16);
+    if (m_toWide == reinterpret_cast<void*>(-1) || m_toAnsi == reinterpret_cast<void*>(-1)) return {};
+    ResetState(static_cast<iconv_t>(m_toWide));
+    ResetState(static_cast<iconv_t>(m_toAnsi));
+    return EncodeWith(static_cast<iconv_t>(m_toAnsi), DecodeWith(static_cast<iconv_t>(m_toWide), text));
 }
 
 std::u16string AnsiToWide(std::string_view text) { return DecodeText(text, AnsiCodePage()); }

@@ -24,4 +24,27 @@ std::string WideToUtf8(std::u16string_view text);
 std::u16string DecodeText(std::string_view text, const std::string& charset);
 std::string EncodeText(std::u16string_view text, const std::string& charset);
 
+// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view text);
+
+// UTF-8 to the ANSI code page, many texts with one pair of iconv descriptors
+// (a catalogue answer converts thousands of fields). Same rules as
+// WideToAnsi(Utf8ToWide(text)); when the code page is UTF-8, valid text is
+// returned as it is without iconv. Not shared between threads.
+class Utf8ToAnsiConverter {
+public:
+    Utf8ToAnsiConverter();
+    ~Utf8ToAnsiConverter();
+    Utf8ToAnsiConverter(const Utf8ToAnsiConverter&) = delete;
+    Utf8ToAnsiConverter& operator=(const Utf8ToAnsiConverter&) = delete;
+
+    std::string Convert(std::string_view text);
+
+private:
+    void* m_toWide;  // iconv_t, opened on first need
+    void* m_toAnsi;
+    std::string m_codePage;
+    bool m_ansiIsUtf8;
+};
+
 }  // namespace platform

@@ -24,7 +24,7 @@ public:
     CDownloadDlg(IDownloadDlgCallback* callback, CDownloadModule& engine);
 
     void StartInstall() { m_installer.StartInstall(); }
-    void OnDownloadSuccess(int32_t nId) { m_installer.OnDownloadSuccess(nId); }
+    void OnDownloadSuccess(int32_t nId, int32_t installId) { m_installer.OnDownloadSuccess(nId, installId); }
     void OnDownloadProgress(int32_t nPercent) { m_installer.OnDownloadProgress(nPercent); }
     const CPatchInstaller& Installer() const { return m_installer; }
 

@@ -4,6 +4,7 @@
 
 #include "HttpsFixture.h"
 #include "catalogue/DownloadToFile.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -55,18 +56,51 @@ TEST_F(Download, WritesTheBodyAndReportsProgress) {
     EXPECT_EQ(extra, "yes");
 }
 
-TEST_F(Download, ErrorStatusCountsAsSuccessWithThePageInTheFile) {
-    server->server().Get("/gone.zip", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 404;
-        res.set_content("no such package", "text/plain");
-    });
+TEST_F(Download, ErrorStatusFailsAndLeavesTheFileAsItWas) {
+    for (int status : {404, 500, 302}) {
+        server->server().Get("/" + std::to_string(status), [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;  // a 302 without a Location is final too
+            res.set_content("no such package", "text/plain");
+        });
+    }
     ASSERT_TRUE(server->Start());
-    DownloadResult result = DownloadToFile(Url("/gone.zip"), {}, dir / "gone.zip", nullptr);
-    EXPECT_TRUE(result.success);
-    EXPECT_EQ(ReadFile(dir / "gone.zip"), "no such package");
+    testsupport::WriteFile(dir / "kept.zip", "the earlier archive");
+    for (int status : {404, 500, 302}) {
+        SCOPED_TRACE(status);
+        DownloadResult result = DownloadToFile(Url("/" + std::to_string(status)), {}, dir / "kept.zip", nullptr);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.code, CURLE_HTTP_RETURNED_ERROR);
+        EXPECT_EQ(result.httpStatus, status);
+        EXPECT_EQ(DownloadFailureCause(result, "u"), "HTTP status " + std::to_string(status));
+        EXPECT_EQ(ReadFile(dir / "kept.zip"), "the earlier archive");
+        EXPECT_FALSE(std::filesystem::exists(dir / "kept.zip.part"));
+    }
 }
 
-TEST_F(Download, AbortingSinkEndsTheTransferAndKeepsTheFile) {
+TEST_F(Download, OtherSchemesAreRefusedWithoutATransfer) {
+    testsupport::WriteFile(dir / "local", "local bytes");
+    for (const std::string& url : std::vector<std::string>{"http://127.0.0.1:1/a.zip", "file://" + (dir / "local").string(), "ftp://h/a.zip", "a.zip"}) {
+        SCOPED_TRACE(url);
+        DownloadResult result = DownloadToFile(url, {}, dir / "out.zip", nullptr);
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.code, CURLE_UNSUPPORTED_PROTOCOL);
+        EXPECT_EQ(DownloadFailureCause(result, url), "not an HTTPS address: " + url);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.zip"));
+    }
+}
+
+TEST_F(Download, AFullDiskFailsAsNoSpaceAndLeavesNothing) {
+    testsupport::SmallDisk disk(256 * 1024);
+    if (!disk.available()) GTEST_SKIP() << disk.why();
+    ServeBytes("/big.zip", std::string(1024 * 1024, 'z'));
+    ASSERT_TRUE(server->Start());
+    DownloadResult result = DownloadToFile(Url("/big.zip"), {}, disk / "big.zip", nullptr);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(DownloadFailureCause(result, "u"), "no space left");
+    EXPECT_TRUE(std::filesystem::is_empty(disk.path())) << "the partial file is deleted";
+}
+
+TEST_F(Download, AbortingSinkEndsTheTransferAndLeavesNoFile) {
     ServeBytes("/big.zip", std::string(8 * 1024 * 1024, 'z'));
     ASSERT_TRUE(server->Start());
     RecordingSink sink;
@@ -75,7 +109,8 @@ TEST_F(Download, AbortingSinkEndsTheTransferAndKeepsTheFile) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.code, CURLE_ABORTED_BY_CALLBACK);
     EXPECT_EQ(result.errorText, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
-    EXPECT_TRUE(std::filesystem::exists(dir / "big.zip"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.zip"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.zip.part"));
 }
 
 TEST_F(Download, UntrustedCertificateDeliversNothing) {
@@ -87,7 +122,8 @@ TEST_F(Download, UntrustedCertificateDeliversNothing) {
     DownloadResult result = DownloadToFile(untrusted->origin() + "/a.zip", {}, dir / "a.zip", nullptr);
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.code == CURLE_PEER_FAILED_VERIFICATION || result.code == CURLE_SSL_CACERT);
-    EXPECT_EQ(ReadFile(dir / "a.zip"), "");
+    EXPECT_EQ(DownloadFailureCause(result, "u"), "untrusted certificate");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.zip"));
 }
 
 TEST_F(Download, UnwritablePathFailsClearlyWithoutATransfer) {

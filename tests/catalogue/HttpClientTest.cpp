@@ -28,7 +28,7 @@ TEST_F(HttpClient, PostSendsTheFormBytesUnchanged) {
     EXPECT_EQ(client.responseCode, 200);
     EXPECT_EQ(body, R"(kept:{"code":200})");
     EXPECT_EQ(method, "POST");
-    EXPECT_EQ(received, "gameId=7&toolName=\xE9\xAC\xBC a&b=c");
+    EXPECT_EQ(received, "gameId=7&toolName=\xE9\xAC\xBC a%26b%3Dc") << "only what would change the form is escaped";
     EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
 }
 

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(CHttpParamMaker, JoinsPairsInOrderWithoutEscaping) {
+TEST(CHttpParamMaker, JoinsPairsInOrderEscapingOnlyWhatChangesTheForm) {
     struct Row {
         std::vector<std::pair<std::string, std::string>> pairs;
         std::string text;
@@ -15,8 +15,9 @@ TEST(CHttpParamMaker, JoinsPairsInOrderWithoutEscaping) {
         {{{"gameId", "7"}, {"isPage", "true"}, {"pageSize", "8"}, {"page", "2"}},
          "gameId=7&isPage=true&pageSize=8&page=2"},
         {{{"tagId", ""}}, "tagId="},
-        {{{"a", "x&"}}, "a=x&"},
-        {{{"toolName", "a b=c&d"}, {"toolName", "\xE9\xAC\xBC"}}, "toolName=a b=c&d&toolName=\xE9\xAC\xBC"},
+        {{{"a", "x&"}}, "a=x%26"},
+        {{{"toolName", "a&b=c+d%e\t\x7F"}}, "toolName=a%26b%3Dc%2Bd%25e%09%7F"},
+        {{{"toolName", "a b=c&d"}, {"toolName", "\xE9\xAC\xBC"}}, "toolName=a b%3Dc%26d&toolName=\xE9\xAC\xBC"},
     };
     for (const auto& row : rows) {
         CHttpParamMaker maker;

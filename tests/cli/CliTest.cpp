@@ -6,11 +6,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "CliProcess.h"
+#include "install/TestZip.h"
+#include "support/SmallDisk.h"
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
 
@@ -80,7 +85,11 @@ protected:
     fs::path GameDir() const { return dir / "prefix" / "drive_c" / "Games" / "DNF"; }
     fs::path OutputDir() const { return dir / "bin" / "KZTM Files" / "dnf_mod"; }
 
-    ProcessResult Run(const std::vector<std::string>& args) {
+    ProcessResult Run(const std::vector<std::string>& args) { return RunProcess(Program(), args, Environment(), dir.path()); }
+    StartedProcess Start(const std::vector<std::string>& args, const std::string& tag) {
+        return StartProcess(Program(), args, Environment(), dir.path(), tag);
+    }
+    std::map<std::string, std::string> Environment() {
         std::map<std::string, std::string> env = {
             {"HOME", (dir / "home").string()},         {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"XDG_DATA_HOME", (dir / "data").string()}, {"PATH", "/usr/bin:/bin"},
@@ -91,7 +100,7 @@ protected:
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             env["KZDNFBOX_" + upper] = *settings.Field(key);
         }
-        return RunProcess(Program(), args, env, dir.path());
+        return env;
     }
     std::vector<Report> Reports() const {
         std::vector<Report> reports;
@@ -171,13 +180,21 @@ TEST_F(Cli, AppliesASelectionEndToEndAndReusesPresentPackages) {
     EXPECT_EQ(std::vector<int>(all.end() - 2, all.end()), (std::vector<int>{1, 17})) << "present: no download";
 }
 
-TEST_F(Cli, FailedDownloadEndsWithAnErrorAndAFailureReport) {
+TEST_F(Cli, FailedPackagesExitNonZeroWithOneLinePerCause) {
     ASSERT_TRUE(svc.SetFault("cut@/files/packages/kz_1004.zip"));
-    ProcessResult r = Run({"apply", "1004,1003"});
+    ASSERT_TRUE(svc.SetFault("error500@/files/packages/kz_1006.zip"));
+    ProcessResult r = Run({"apply", "1004,1003,1006"});
     EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
-    EXPECT_NE(r.err.find("download failed for kz_1004"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("failed: kz_1004: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("failed: kz_1006: HTTP status 500\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("failed: kz_1003"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("ImagePacks2"), std::string::npos) << "no success message";
     std::vector<Report> reports = Reports();
-    EXPECT_NE(std::find(reports.begin(), reports.end(), Report{18, "kz_1004"}), reports.end());
+    for (const char* name : {"kz_1004", "kz_1006"}) {
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), Report{18, name}), 1) << name;
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), Report{17, name}), 0) << name;
+        EXPECT_TRUE(FilesIn(OutputDir() / name).empty()) << "no NPK of a failed package appears";
+    }
     EXPECT_NE(std::find(reports.begin(), reports.end(), Report{17, "kz_1003"}), reports.end());
     EXPECT_FALSE(FilesIn(OutputDir() / "kz_1003").empty()) << "the good package is still installed";
 }
@@ -258,6 +275,115 @@ TEST_F(Cli, InfoShowsFoldersGameFolderAndMachineKind) {
     EXPECT_NE(r.out.find("game folder:    " + GameDir().string()), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("cafe client:    no"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(dir / "bin" / "KZTM Files" / "dnf_files" / "icon"));
+}
+
+// A package large enough that a test can catch its extraction in the act:
+// served in the place of kz_1009's archive. Returns the entries' bytes by name.
+std::map<std::string, std::string> ServeLargePackage(const fs::path& dataDir, size_t npkCount, size_t npkBytes) {
+    std::map<std::string, std::string> npks;
+    std::vector<TestZipEntry> entries = {{"Replace_Tool/KZReplaceTool.exe", "marker"}};
+    uint32_t seed = 7;
+    for (size_t i = 0; i < npkCount; ++i) {
+        std::string bytes(npkBytes, '\0');
+        for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+        const std::string name = "!!!KZ_big" + std::to_string(i) + ".NPK";
+        TestZipEntry entry{"Replace_Tool/Replace_Files/" + name, bytes};
+        entry.stored = true;
+        entries.push_back(entry);
+        npks[name] = bytes;
+    }
+    WriteTestZip(dataDir / "files" / "packages" / "kz_1009.zip", entries);
+    return npks;
+}
+
+void ExpectDelivered(const fs::path& folder, const std::map<std::string, std::string>& npks) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : npks) {
+        names.insert(name);
+        EXPECT_TRUE(testsupport::ReadFile(folder / name) == bytes) << name << " differs from the archive's entry";
+    }
+    EXPECT_EQ(FilesIn(folder), names);
+}
+
+TEST_F(Cli, KilledInTheMiddleOfExtractingThenAppliedAgain) {
+    const auto npks = ServeLargePackage(svc.dataDir(), 8, 8 * 1024 * 1024);
+    const fs::path store = dir / "bin" / "KZTM Files" / "dnf_files" / "mod";
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        StartedProcess cli = Start({"apply", "1009"}, "killed");
+        ASSERT_GT(cli.pid, 0);
+        // Waits for the hidden extraction folder, then kills without warning.
+        for (int i = 0; i < 20000 && !caught; ++i) {
+            for (const auto& name : FilesIn(store))
+                if (name.find(".kz-new-") != std::string::npos && !FilesIn(store / name).empty()) caught = true;
+            if (!caught) usleep(500);
+            int status = 0;
+            if (!caught && waitpid(cli.pid, &status, WNOHANG) == cli.pid) break;
+        }
+        kill(cli.pid, SIGKILL);
+        WaitForProcess(cli);
+        if (caught) {
+            EXPECT_FALSE(fs::exists(store / "kz_1009" / "Replace_Tool" / "KZReplaceTool.exe"))
+                << "a half-extracted package never carries the marker";
+        } else {
+            fs::remove_all(store / "kz_1009");
+            fs::remove_all(OutputDir() / "kz_1009");
+        }
+    }
+    ASSERT_TRUE(caught) << "the extraction was never caught in the act";
+    ProcessResult again = Run({"apply", "1009"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    ExpectDelivered(OutputDir() / "kz_1009", npks);
+    for (const auto& name : FilesIn(store))
+        EXPECT_TRUE(name.find(".kz-") == std::string::npos || name.ends_with(".kz-lock")) << "a leftover: " << name;
+}
+
+TEST_F(Cli, TwoProgramsApplyingTheSamePackageTakeTurns) {
+    const auto npks = ServeLargePackage(svc.dataDir(), 4, 4 * 1024 * 1024);
+    StartedProcess first = Start({"apply", "1009,1003"}, "first");
+    StartedProcess second = Start({"apply", "1009"}, "second");
+    ProcessResult a = WaitForProcess(first), b = WaitForProcess(second);
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(b.exitCode, 0) << b.err;
+    ExpectDelivered(OutputDir() / "kz_1009", npks);
+    for (const auto& name : FilesIn(dir / "bin" / "KZTM Files" / "dnf_files" / "mod"))
+        EXPECT_TRUE(name.find(".kz-") == std::string::npos || name.ends_with(".kz-lock")) << "a leftover: " << name;
+}
+
+TEST_F(Cli, AFullDiskFailsThePackageAndDeliversNothingHalfMade) {
+    ServeLargePackage(svc.dataDir(), 3, 1024 * 1024);
+    // The store fits the archive but not its extraction; the output folder not the copies.
+    for (auto [where, size] : {std::pair{"dnf_files/mod", 4 * 1024 * 1024}, {"dnf_mod", 2 * 1024 * 1024}}) {
+        SCOPED_TRACE(where);
+        testsupport::SmallDisk disk(static_cast<size_t>(size));
+        if (!disk.available()) GTEST_SKIP() << disk.why();
+        const fs::path kztm = dir / "bin" / "KZTM Files";
+        fs::remove_all(kztm);
+        fs::create_directories(kztm / "dnf_files");
+        // The package store, then the output folder, lives on the small disk.
+        fs::create_directory_symlink(disk.path(), kztm / where);
+        ProcessResult r = Run({"apply", "1009,1003"});
+        EXPECT_EQ(r.exitCode, 7) << r.err;
+        EXPECT_NE(r.err.find("failed: kz_1009: no space left"), std::string::npos) << r.err;
+        EXPECT_TRUE(FilesIn(OutputDir() / "kz_1009").empty()) << "not one file of the failed package";
+        if (std::string(where) == "dnf_files/mod") {
+            EXPECT_FALSE(fs::exists(kztm / "dnf_files" / "mod" / "kz_1009" / "Replace_Tool" / "KZReplaceTool.exe"));
+        }
+        fs::remove_all(kztm);
+    }
+}
+
+TEST_F(Cli, PageExitsNonZeroWhenTheAnswerIsBroken) {
+    ASSERT_TRUE(svc.SetFault("badjson@/front/toolInfo/list"));
+    ProcessResult r = Run({"page"});
+    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("no usable page"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, AMalformedSettingsFileIsReportedWithoutVerbose) {
+    WriteFile(dir / "bin" / "kzdnfbox.conf", "catalogue_url = https://example.invalid\nthis line is wrong\n");
+    ProcessResult r = Run({"info"});
+    EXPECT_NE(r.err.find("kzdnfbox.conf:2"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ TEST_F(CatalogueRequests, FormBodiesCarryTheFieldsInOrder) {
         {[&] { engine.LoadAllTools(); }, "/front/toolInfo/list", "gameId=7"},
         {[&] { engine.QueryToolPage(2, "", ""); }, "/front/toolInfo/list", "gameId=7&isPage=true&pageSize=8&page=2"},
         {[&] { engine.QueryToolPage(1, "45", "x y&z"); }, "/front/toolInfo/list",
-         "gameId=7&isPage=true&pageSize=8&page=1&tagId=45&toolName=x y&z"},
+         "gameId=7&isPage=true&pageSize=8&page=1&tagId=45&toolName=x y%26z"},
+        {[&] { engine.QueryToolPage(1, "", "a&b=c+d%"); }, "/front/toolInfo/list",
+         "gameId=7&isPage=true&pageSize=8&page=1&toolName=a%26b%3Dc%2Bd%25"},
         {[&] { engine.QueryToolPage(3, "", "剑"); }, "/front/toolInfo/list",
          "gameId=7&isPage=true&pageSize=8&page=3&toolName=剑"},
         {[&] { engine.QueryToolsByTags("", ""); }, "/front/toolInfo/listAll", "gameId=7"},
@@ -236,6 +238,32 @@ TEST_F(CatalogueRequests, AnswersAreHeldInTheAnsiCodePage) {
     std::vector<ToolInfo> tools = engine.QueryToolsByTags("", "");
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0].toolName, "\xBD\xA3\xBB\xEA");  // GBK bytes of the name
+}
+
+TEST_F(CatalogueRequests, NamesWhoseGbkBytesEndInABackslashSurviveTheCodePage) {
+    // 誠, 謀 and 淺 have the GBK trail byte 0x5C ("\\"): converted before
+    // parsing, they would escape the closing quote and break the answer.
+    platform::SetAnsiCodePage("CP936");
+    Answer("/front/toolInfo/listAll",
+           R"({"code":200,"data":[{"toolInfoId":1,"toolName":"誠"},{"toolInfoId":2,"toolName":"謀淺","toolTitle":"t"}]})");
+    std::vector<ToolInfo> tools = engine.QueryToolsByTags("", "");
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[0].toolName, platform::EncodeText(u"誠", "CP936"));
+    EXPECT_EQ(tools[0].toolName.back(), '\\');
+    EXPECT_EQ(tools[1].toolName, platform::EncodeText(u"謀淺", "CP936"));
+    EXPECT_EQ(tools[1].toolTitle, "t");
+}
+
+TEST_F(CatalogueRequests, OnlyHttpsAddressesAreAsked) {
+    platform::DebugOutputCapture capture;
+    for (const char* origin : {"http://127.0.0.1:1", "file:///tmp", "ftp://127.0.0.1"}) {
+        PointAt(origin);
+        EXPECT_TRUE(engine.QueryToolsByTags("", "").empty());
+        EXPECT_EQ(engine.m_client.responseCode, 0);
+        bool named = false;
+        for (const std::string& line : capture.Lines()) named = named || line.find(std::string(origin) + "/front/") != std::string::npos;
+        EXPECT_TRUE(named) << "the refused address is named: " << origin;
+    }
 }
 
 TEST_F(CatalogueRequests, GamePathQueryGoesThroughTheSameClient) {

@@ -1,6 +1,7 @@
 // The engine against a loopback HTTPS server: real transfers, real files.
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -101,16 +102,53 @@ TEST_F(EngineDownload, PackagesAndPicturesArriveInOrderWithProgressForPackagesOn
     EXPECT_TRUE(failures.Names().empty());
 }
 
-TEST_F(EngineDownload, AnErrorStatusStillCountsAsAFinishedDownload) {
-    server->server().Get("/p/gone.zip", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 404;
-        res.set_content("missing", "text/plain");
+TEST_F(EngineDownload, AnErrorStatusIsAFailedDownloadAndLeavesNoFile) {
+    for (int status : {404, 500}) {
+        server->server().Get("/p/" + std::to_string(status) + ".zip", [status](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content("error page", "text/plain");
+        });
+    }
+    Serve("/i/good.png", "picture");
+    ASSERT_TRUE(server->Start());
+    PutPackage(4, "pkgGone");
+    PutPackage(5, "pkgBroken");
+    std::filesystem::create_directory(dir / "old");
+    std::ofstream(dir / "old" / "icon.png") << "earlier picture";
+    engine->start();
+    engine->add_task(new DownloadFileTask(Url("/p/404.zip"), Path("gone.zip"), "2", 4));
+    engine->add_task(new DownloadFileTask(Url("/p/500.zip"), Path("old/icon.png"), "1", 5));
+    engine->add_task(new DownloadFileTask(Url("/i/good.png"), Path("good.png"), "1", 6));
+    ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() + events.failures.size() == 3; }));
+    EXPECT_EQ(events.failures, (std::vector<std::string>{"2:4:HTTP status 404", "1:5:HTTP status 500"}));
+    EXPECT_EQ(events.successes, std::vector<std::string>{"1:6"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone.zip")) << "an error page never becomes the archive";
+    EXPECT_EQ(ReadFile(dir / "old" / "icon.png"), "earlier picture") << "nor a cached picture";
+    EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgGone"}) << "only packages are reported";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
+TEST_F(EngineDownload, OnlyHttpsIsSpokenAndEveryOtherAddressIsNamed) {
+    server->server().Get("/p/elsewhere.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("http://127.0.0.1:1/p/plain.zip");
     });
     ASSERT_TRUE(server->Start());
+    std::ofstream(dir / "local.zip") << "a local file";
+    const std::string addresses[] = {"http://127.0.0.1:1/p/plain.zip", "file://" + Path("local.zip"),
+                                     "ftp://127.0.0.1/p/a.zip", Url("/p/elsewhere.zip")};
     engine->start();
-    engine->add_task(new DownloadFileTask(Url("/p/gone.zip"), Path("gone.zip"), "2", 4));
-    ASSERT_TRUE(events.PumpUntil([&] { return !events.successes.empty(); }));
-    EXPECT_EQ(ReadFile(dir / "gone.zip"), "missing");
+    int32_t id = 50;
+    for (const std::string& url : addresses) {
+        engine->add_task(new DownloadFileTask(url, Path(std::to_string(id) + ".zip"), "2", id));
+        ++id;
+    }
+    ASSERT_TRUE(events.PumpUntil([&] { return events.failures.size() == 4; }));
+    EXPECT_TRUE(events.successes.empty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(events.failures[i], "2:" + std::to_string(50 + i) + ":not an HTTPS address: " + addresses[i]);
+    EXPECT_TRUE(events.failures[3].starts_with("2:53:")) << "a redirect away from HTTPS fails too";
+    for (int i = 50; i < 54; ++i) EXPECT_FALSE(std::filesystem::exists(dir / (std::to_string(i) + ".zip")));
 }
 
 TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
@@ -126,6 +164,7 @@ TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
     ASSERT_TRUE(events.PumpUntil([] { return g_liveTasks == 0; }));
     EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBroken"});
     EXPECT_TRUE(events.successes.empty());
+    EXPECT_EQ(events.failures.size(), 3u) << "every failed task is heard of";
     std::vector<std::string> lines = capture.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "下载Url");

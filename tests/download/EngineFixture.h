@@ -13,6 +13,7 @@
 
 #include "app/CAppData.h"
 #include "download/EventKZDownFileProgress.h"
+#include "download/EventKZDownloadFailure.h"
 #include "download/EventKZDownloadSuccess.h"
 #include "toolkit/core/SNotifyCenter.h"
 
@@ -23,6 +24,7 @@ public:
         center.Clear();
         center.addEvent<EventKZDownFileProgress>();
         center.addEvent<EventKZDownloadSuccess>();
+        center.addEvent<EventKZDownloadFailure>();
         center.RegisterEventMap(soui::Subscriber(&EngineEvents::OnEvent, this));
     }
     ~EngineEvents() { soui::SNotifyCenter::getSingleton().Clear(); }
@@ -36,6 +38,8 @@ public:
             successes.push_back(s->strKind + ":" + std::to_string(s->nId));
             sequence.push_back(successes.back());
         }
+        if (auto* f = dynamic_cast<EventKZDownloadFailure*>(e))
+            failures.push_back(f->strKind + ":" + std::to_string(f->nId) + ":" + f->strCause);
         return true;
     }
     void Pump() { soui::SNotifyCenter::getSingleton().RunPending(); }
@@ -53,6 +57,7 @@ public:
     std::vector<int> progress;
     std::vector<std::string> successes;
     std::vector<std::string> sequence;  // "p" per progress event, "kind:id" per success
+    std::vector<std::string> failures;  // "kind:id:cause"
 };
 
 // Records the failure reports the engine raises (on its worker thread).

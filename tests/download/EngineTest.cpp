@@ -112,15 +112,16 @@ TEST_F(Engine, FailedAddressTestReportsKnownPackagesOnlyAndLogsNothing) {
     PutPackage(5, "pkgA");
     platform::DebugOutputCapture capture;
     DownloadFileTask package(kNotAFile, "unused", "2", 5);
-    DownloadFileTask pictureOfPackage(kNotAFile, "unused", "1", 5);  // looked up by id alone
+    DownloadFileTask pictureOfPackage(kNotAFile, "unused", "1", 5);  // a picture says nothing of the package
     DownloadFileTask unknown(kNotAFile, "unused", "2", 6);
     engine->run_task(&package);
     engine->run_task(&pictureOfPackage);
     engine->run_task(&unknown);
     events.Pump();
-    EXPECT_EQ(failures.Names(), (std::vector<std::string>{"pkgA", "pkgA"}));
+    EXPECT_EQ(failures.Names(), (std::vector<std::string>{"pkgA"}));
     EXPECT_TRUE(capture.Lines().empty());
     EXPECT_TRUE(events.successes.empty());
+    EXPECT_EQ(events.failures.size(), 3u) << "whoever waits hears of each";
 }
 
 TEST_F(Engine, QueueRefusesBeyondTenThousandUntilTheWorkerTakesOne) {

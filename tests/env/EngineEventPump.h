@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "download/EventKZDownFileProgress.h"
+#include "download/EventKZDownloadFailure.h"
 #include "download/EventKZDownloadSuccess.h"
 #include "toolkit/core/SNotifyCenter.h"
 
@@ -15,12 +16,14 @@ class EngineEventPump {
 public:
     using SuccessHandler = std::function<void(const std::string& kind, int32_t id)>;
     using ProgressHandler = std::function<void(int32_t percent)>;
+    using PackageHandler = std::function<void(int32_t id, int32_t installId)>;
 
     EngineEventPump() {
         auto& center = soui::SNotifyCenter::getSingleton();
         center.Clear();
         center.addEvent<EventKZDownFileProgress>();
         center.addEvent<EventKZDownloadSuccess>();
+        center.addEvent<EventKZDownloadFailure>();
         center.RegisterEventMap(soui::Subscriber(&EngineEventPump::OnEvent, this));
     }
     ~EngineEventPump() { soui::SNotifyCenter::getSingleton().Clear(); }
@@ -43,7 +46,9 @@ public:
     }
 
     SuccessHandler onSuccess;
+    PackageHandler onPackage;  // a package download's success, with its install
     ProgressHandler onProgress;
+    std::vector<std::string> failures;  // "kind:id:cause"
     std::vector<std::string> successes;  // "kind:id"
     std::vector<int32_t> progress;
 
@@ -56,7 +61,10 @@ private:
         if (auto* s = dynamic_cast<EventKZDownloadSuccess*>(e)) {
             successes.push_back(s->strKind + ":" + std::to_string(s->nId));
             if (onSuccess) onSuccess(s->strKind, s->nId);
+            if (onPackage && s->strKind == "2") onPackage(s->nId, s->nInstallId);
         }
+        if (auto* f = dynamic_cast<EventKZDownloadFailure*>(e))
+            failures.push_back(f->strKind + ":" + std::to_string(f->nId) + ":" + f->strCause);
         return true;
     }
 };

@@ -97,6 +97,28 @@ TEST_F(ExtractZipTest, DecodesNamesByTheirFlag) {
     EXPECT_EQ(ReadFile(dest / "补丁" / "中文.NPK"), "flagged");
 }
 
+TEST_F(ExtractZipTest, GbkNamesReadAsChineseOnAUtf8Desktop) {
+    // A Chinese Windows archiver writes GBK names without the flag; the UTF-8
+    // code page cannot read them, GB18030 can. Names that read cleanly keep their reading.
+    platform::SetAnsiCodePage("UTF-8");
+    const std::string gbk = platform::EncodeText(u"补丁/鬼剑士.NPK", "CP936");
+    ASSERT_TRUE(Extract({{gbk, "gbk"}, {"plain/é.NPK", "utf8 without flag"}}));
+    EXPECT_EQ(ReadFile(dest / "补丁" / "鬼剑士.NPK"), "gbk");
+    EXPECT_EQ(ReadFile(dest / "plain" / "é.NPK"), "utf8 without flag");
+}
+
+TEST_F(ExtractZipTest, EveryEntryIsCheckedAgainstItsCrcAndSize) {
+    TestZipEntry stored{"Replace_Tool/Replace_Files/a.NPK", std::string(5000, 'a')};
+    stored.stored = true;
+    ASSERT_TRUE(WriteTestZip(zip, {stored}));
+    std::string bytes = ReadFile(zip);
+    size_t at = bytes.find(std::string(100, 'a'));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2500] = 'b';  // same size, wrong CRC
+    WriteFile(zip, bytes);
+    EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kDamaged);
+}
+
 TEST_F(ExtractZipTest, RefusesNamesThatLeaveTheDestination) {
     const std::string outside = (dir / "outside.txt").string();
     const char* hostile[] = {

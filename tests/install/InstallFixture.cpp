@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "download/CPackageStore.h"
 #include "env/LocalFolders.h"
 #include "env/NativePath.h"
 #include "platform/TextCodec.h"
@@ -66,15 +67,17 @@ void InstallTest::PutPackage(int32_t id, const std::string& name, const std::str
 void InstallTest::MakePresent(const std::string& name, const std::vector<std::string>& npkFiles) {
     const fs::path package = PackageDir(name);
     testsupport::WriteFile(package / "Replace_Tool" / "KZReplaceTool.exe", "marker");
+    // Present means: at the version the catalogue names.
+    CAppData& app = CAppData::GetInstance();
+    for (const auto& [id, plugin] : app.m_mapPluginInfo)
+        if (plugin.name == name) testsupport::WriteFile(package / CPackageStore::kVersionFile, plugin.version);
     fs::create_directories(package / "Replace_Tool" / "Replace_Files");
     for (const std::string& file : npkFiles)
         testsupport::WriteFile(package / "Replace_Tool" / "Replace_Files" / file, "npk " + file);
 }
 
 void InstallTest::Connect(CPatchInstaller& installer) {
-    pump->onSuccess = [&installer](const std::string& kind, int32_t id) {
-        if (kind == "2") installer.OnDownloadSuccess(id);
-    };
+    pump->onPackage = [&installer](int32_t id, int32_t installId) { installer.OnDownloadSuccess(id, installId); };
     pump->onProgress = [&installer](int32_t percent) { installer.OnDownloadProgress(percent); };
 }
 

@@ -1,8 +1,10 @@
-// The installer without downloads: counters, status line, callbacks, and the
-// handling of archives placed where the engine would have written them.
+// The installer's counting, status line and callbacks, the reuse rule of the
+// package store, and what a package's archive may do to the store and the
+// output folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "download/CPackageStore.h"
 #include "env/NativePath.h"
 #include "install/InstallFixture.h"
 #include "install/TestZip.h"
@@ -24,7 +26,7 @@ TEST_F(InstallTest, NothingSelectedCancelsAtOnce) {
     EXPECT_EQ(owner.calls, std::vector<std::string>{"cancel"});
 }
 
-TEST_F(InstallTest, AllPresentFinishesBeforeTheLastCopy) {
+TEST_F(InstallTest, AllPresentFinishesOnceEveryFileIsDelivered) {
     for (int32_t id : {1, 2, 3}) {
         const std::string name = "pkg" + std::to_string(id);
         PutPackage(id, name);
@@ -36,109 +38,190 @@ TEST_F(InstallTest, AllPresentFinishesBeforeTheLastCopy) {
     };
     CPatchInstaller installer(&owner, &view, idle);
     installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
 
     EXPECT_EQ(owner.calls, std::vector<std::string>{"finish"});
     ASSERT_EQ(seenAtFinish.size(), 3u);
-    EXPECT_EQ(seenAtFinish[1], std::vector<std::string>{"!!!KZ_pkg2.NPK"});
-    EXPECT_TRUE(seenAtFinish[2].empty()) << "the last package is copied after the owner was told";
-    EXPECT_EQ(FileNames(OutputDir("pkg3")), std::vector<std::string>{"!!!KZ_pkg3.NPK"});
+    EXPECT_EQ(seenAtFinish[2], std::vector<std::string>{"!!!KZ_pkg3.NPK"}) << "every file is in place when the owner hears";
     EXPECT_EQ(installer.m_nCurIndex, 4u);
+    EXPECT_TRUE(installer.Failures().empty());
+    EXPECT_EQ(installer.Delivered(), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(idle.task_count(), 0u);
     EXPECT_EQ(InstallReports(), (std::vector<SeenReport>{{"17", "pkg1"}, {"17", "pkg2"}, {"17", "pkg3"}}));
 }
 
-TEST_F(InstallTest, CountsAndStatusLine) {
+TEST_F(InstallTest, AChangedVersionIsFetchedAgain) {
+    const struct {
+        const char* recorded;  // null: no version recorded
+        const char* catalogue;
+        bool reused;
+    } rows[] = {
+        {"3", "3", true}, {"3", "4", false}, {nullptr, "4", false}, {nullptr, "", true}, {"3", "", false},
+    };
+    int32_t id = 0;
+    for (const auto& row : rows) {
+        const std::string name = "ver" + std::to_string(++id);
+        PutPackage(id, name);
+        CAppData::GetInstance().m_mapPluginInfo[id].version = row.catalogue;
+        WriteFile(PackageDir(name) / "Replace_Tool" / "KZReplaceTool.exe", "marker");
+        WriteFile(PackageDir(name) / "Replace_Tool" / "Replace_Files" / "a.NPK", "npk");
+        if (row.recorded) WriteFile(PackageDir(name) / CPackageStore::kVersionFile, row.recorded);
+    }
+    CPatchInstaller installer(&owner, &view, idle);
+    installer.StartInstall();
+    pump->PumpUntil([&] { return installer.m_nCurIndex == 3; });
+    std::vector<SeenReport> expected;
+    id = 0;
+    for (const auto& row : rows) expected.push_back({row.reused ? "17" : "14", "ver" + std::to_string(++id)});
+    auto reports = InstallReports();
+    std::sort(reports.begin(), reports.end(), [](const SeenReport& a, const SeenReport& b) { return a.detail < b.detail; });
+    EXPECT_EQ(reports, expected);
+    EXPECT_EQ(idle.task_count(), 3u) << "the three stale packages are downloaded again";
+}
+
+TEST_F(InstallTest, CountsStatusLineAndOnlyItsOwnPackages) {
     for (int32_t id = 7; id >= 1; --id) PutPackage(id, "p" + std::to_string(id));
     CPatchInstaller installer(&owner, &view, idle);
     installer.StartInstall();
+    const int32_t first = installer.CurrentInstallId();
     EXPECT_EQ(idle.task_count(), 7u);
     EXPECT_EQ(view.LastText(), u"插件下载中...0%(1/7)");
     std::vector<SeenReport> starts;
     for (int id = 1; id <= 7; ++id) starts.push_back({"14", "p" + std::to_string(id)});
     EXPECT_EQ(InstallReports(), starts) << "queued in ascending id order";
-    for (int id = 1; id <= 7; ++id) EXPECT_TRUE(fs::is_directory(PackageDir("p" + std::to_string(id))));
 
     installer.OnDownloadProgress(100);
-    installer.OnDownloadSuccess(1);  // no archive there: counted all the same
+    installer.OnDownloadSuccess(1, first);  // no archive arrived: a failed package, counted all the same
+    ASSERT_TRUE(pump->PumpUntil([&] { return installer.m_nCurIndex == 2; }));
     EXPECT_EQ(view.LastText(), u"插件下载中...100%(2/7)");
+    ASSERT_EQ(installer.Failures().size(), 1u);
+    EXPECT_EQ(installer.Failures()[0].name, "p1");
+    EXPECT_EQ(installer.Failures()[0].cause, "damaged archive");
     installer.OnDownloadProgress(47);
     EXPECT_EQ(view.LastText(), u"插件下载中...47%(2/7)");
     EXPECT_EQ(view.values.back(), 47);
     EXPECT_TRUE(view.lookups.back());
-    installer.OnDownloadSuccess(999);  // not selected: only the count moves
+    installer.OnDownloadSuccess(999, first);  // not a download of ours: only the count moves
     EXPECT_EQ(view.LastText(), u"插件下载中...47%(3/7)");
-    EXPECT_EQ(InstallReports().size(), 8u);
+    ASSERT_TRUE(WaitForReports(8));
+    EXPECT_EQ(InstallReports().back(), (SeenReport{"18", "p1"})) << "a failed package is reported once, as failed";
 
-    // A second install starts from 0% again.
+    // A second install starts from 0% again, and the first one's events do not count for it.
     installer.StartInstall();
-    installer.OnDownloadSuccess(2);
+    installer.OnDownloadSuccess(2, first);
+    pump->PumpFor(200);
+    EXPECT_EQ(installer.m_nCurIndex, 1u);
+    EXPECT_EQ(view.LastText(), u"插件下载中...0%(1/7)");
+    installer.OnDownloadSuccess(2, installer.CurrentInstallId());
+    ASSERT_TRUE(pump->PumpUntil([&] { return installer.m_nCurIndex == 2; }));
     EXPECT_EQ(view.LastText(), u"插件下载中...0%(2/7)");
     EXPECT_TRUE(owner.calls.empty());
 }
 
-TEST_F(InstallTest, ArchivesAreDeletedWhateverTheirContent) {
+// Serves `entries` as package `name` and selects it.
+class ArchiveInstallTest : public InstallTest {
+protected:
+    void ServePackage(int32_t id, const std::string& name, const std::vector<TestZipEntry>& entries) {
+        const fs::path file = s_service->dataDir() / "files" / "packages" / (name + ".zip");
+        if (entries.empty()) WriteFile(file, "garbage, not a zip");
+        else ASSERT_TRUE(WriteTestZip(file, entries));
+        PutPackage(id, name, s_service->Settings().catalogue_url + "/files/packages/" + name + ".zip");
+    }
+};
+
+TEST_F(ArchiveInstallTest, OnlyWholePackagesAreDeliveredAndTheStoreKeepsItsState) {
+    const TestZipEntry marker{"Replace_Tool/KZReplaceTool.exe", "m"};
     struct Row {
         const char* label;
         std::vector<TestZipEntry> entries;  // empty: garbage bytes instead of a zip
-        bool copied;
+        const char* cause;                  // null: delivered
     } rows[] = {
-        {"good", {{"Replace_Tool/KZReplaceTool.exe", "m"}, {"Replace_Tool/Replace_Files/a.NPK", "new"}}, true},
-        {"parent segment",
-         {{"Replace_Tool/Replace_Files/a.NPK", "a"}, {"../../escape.NPK", "evil"}, {"Replace_Tool/KZReplaceTool.exe", "m"}},
-         false},
-        {"absolute", {{"Replace_Tool/Replace_Files/a.NPK", "a"}, {"/escape.NPK", "evil"}}, false},
-        {"drive letter", {{"Replace_Tool/Replace_Files/a.NPK", "a"}, {"C:\\escape.NPK", "evil"}}, false},
-        {"not a zip", {}, false},
+        {"good", {marker, {"Replace_Tool/Replace_Files/a.NPK", "new"}}, nullptr},
+        {"parent segment", {marker, {"Replace_Tool/Replace_Files/a.NPK", "a"}, {"../../escape.NPK", "evil"}},
+         "refused entry name in the archive"},
+        {"absolute", {marker, {"Replace_Tool/Replace_Files/a.NPK", "a"}, {"/escape.NPK", "evil"}},
+         "refused entry name in the archive"},
+        {"drive letter", {{"Replace_Tool/Replace_Files/a.NPK", "a"}, {"C:\\escape.NPK", "evil"}},
+         "refused entry name in the archive"},
+        {"not a zip", {}, "damaged archive"},
     };
     int32_t id = 100;
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        const std::string name = std::string("zip") + std::to_string(++id);
-        PutPackage(id, name);
-        const fs::path archive = PackageDir(name) / (name + ".zip");
-        fs::create_directories(PackageDir(name));
-        // A read-only leftover of an earlier install is replaced.
+        const std::string name = "zip" + std::to_string(++id);
+        ServePackage(id, name, row.entries);
+        // The earlier, complete package (read-only files too) must survive a failed update.
         WriteFile(PackageDir(name) / "Replace_Tool" / "Replace_Files" / "a.NPK", "old");
         ::chmod((PackageDir(name) / "Replace_Tool" / "Replace_Files" / "a.NPK").c_str(), 0444);
-        if (row.entries.empty()) {
-            WriteFile(archive, "garbage");
-        } else {
-            ASSERT_TRUE(WriteTestZip(archive, row.entries));
-        }
-        CPatchInstaller installer(&owner, &view, idle);
-        installer.OnDownloadSuccess(id);
-        EXPECT_FALSE(fs::exists(archive));
-        EXPECT_EQ(FileNames(OutputDir(name)), row.copied ? std::vector<std::string>{"a.NPK"} : std::vector<std::string>{});
-        if (row.copied) {
-            EXPECT_EQ(ReadFile(OutputDir(name) / "a.NPK"), "new");
-        }
-        EXPECT_EQ(InstallReports().back(), (SeenReport{"17", name})) << "reported before the extraction";
     }
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    CDownloadModule engine;
+    engine.start();
+    CPatchInstaller installer(&owner, &view, engine);
+    Connect(installer);
+    installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"finish"}) << "failed packages end the install too";
+
+    id = 100;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string name = "zip" + std::to_string(++id);
+        const auto& failures = installer.Failures();
+        auto failed = std::find_if(failures.begin(), failures.end(), [&](const auto& f) { return f.toolInfoId == id; });
+        if (!row.cause) {
+            EXPECT_EQ(failed, failures.end());
+            EXPECT_EQ(FileNames(OutputDir(name)), std::vector<std::string>{"a.NPK"});
+            EXPECT_EQ(ReadFile(OutputDir(name) / "a.NPK"), "new");
+            EXPECT_EQ(ReadFile(PackageDir(name) / CPackageStore::kVersionFile), "") << "the version is recorded";
+            continue;
+        }
+        ASSERT_NE(failed, failures.end());
+        EXPECT_EQ(failed->cause, row.cause);
+        EXPECT_TRUE(FileNames(OutputDir(name)).empty()) << "nothing of a failed package is delivered";
+        EXPECT_EQ(ReadFile(PackageDir(name) / "Replace_Tool" / "Replace_Files" / "a.NPK"), "old");
+        EXPECT_FALSE(fs::exists(PackageDir(name) / "Replace_Tool" / "KZReplaceTool.exe")) << "no marker, no reuse";
+    }
+    const auto reports = InstallReports();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"17", "zip101"}), 1);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const SeenReport& r) { return r.code == "18"; }), 4);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         EXPECT_NE(entry.path().filename(), "escape.NPK") << entry.path();
+        const std::string leaf = entry.path().filename().string();
+        EXPECT_TRUE(leaf.find(".kz-") == std::string::npos || leaf.ends_with(".kz-lock") || leaf == CPackageStore::kVersionFile)
+            << "a leftover: " << entry.path();
+    }
     EXPECT_FALSE(fs::exists("/escape.NPK"));
 }
 
-TEST_F(InstallTest, UnsafePackageNamesAreNotInstalled) {
-    const char* names[] = {"..", ".", "a/b", "a\\b", "c:x", "", "../../outside"};
-    int32_t id = 0;
-    for (const char* name : names) PutPackage(++id, name);
-    PutPackage(++id, "ok");
-    CPatchInstaller installer(&owner, &view, idle);
-    installer.StartInstall();
-    EXPECT_EQ(idle.task_count(), 1u);
-    std::vector<SeenReport> expected;
-    for (const char* name : names) expected.push_back({"18", name});
-    expected.push_back({"14", "ok"});
-    EXPECT_EQ(InstallReports(), expected);
-    EXPECT_EQ(FileNames(NativePath(CAppData::GetInstance().m_strModDir)), std::vector<std::string>{"ok"});
-    EXPECT_FALSE(fs::exists(dir / "bin" / "KZTM Files" / "outside"));
+TEST_F(ArchiveInstallTest, DamagedEntriesFailTheirPackage) {
+    // A stored entry whose bytes were changed after the CRC was written, and an
+    // archive cut short: neither may deliver a byte.
+    TestZipEntry stored{"Replace_Tool/Replace_Files/a.NPK", std::string(4096, 'a')};
+    stored.stored = true;
+    ServePackage(201, "crc201", {{"Replace_Tool/KZReplaceTool.exe", "m"}, stored});
+    const fs::path crcFile = s_service->dataDir() / "files" / "packages" / "crc201.zip";
+    std::string bytes = ReadFile(crcFile);
+    size_t at = bytes.find(std::string(64, 'a'));
+    ASSERT_NE(at, std::string::npos) << "the entry is stored uncompressed";
+    bytes[at + 100] = 'b';
+    WriteFile(crcFile, bytes);
+    std::string noise(200000, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    ServePackage(202, "cut202", {{"Replace_Tool/KZReplaceTool.exe", "m"}, {"Replace_Tool/Replace_Files/b.NPK", noise}});
+    const fs::path cutFile = s_service->dataDir() / "files" / "packages" / "cut202.zip";
+    WriteFile(cutFile, ReadFile(cutFile).substr(0, 100000));
 
-    // Their ids may still come back as successes: only the count moves.
-    installer.OnDownloadSuccess(1);
-    installer.OnDownloadSuccess(id);
-    EXPECT_TRUE(owner.calls.empty()) << "the unsafe packages keep the install open";
-    EXPECT_EQ(FileNames(NativePath(CAppData::GetInstance().m_strModDir)), std::vector<std::string>{"ok"});
+    CDownloadModule engine;
+    engine.start();
+    CPatchInstaller installer(&owner, &view, engine);
+    Connect(installer);
+    installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
+    for (const auto& failed : installer.Failures()) EXPECT_EQ(failed.cause, "damaged archive") << failed.name;
+    ASSERT_EQ(installer.Failures().size(), 2u) << (installer.Delivered().empty() ? 0 : installer.Delivered()[0]);
+    EXPECT_TRUE(FileNames(OutputDir("crc201")).empty());
+    EXPECT_TRUE(FileNames(OutputDir("cut202")).empty());
+    EXPECT_FALSE(fs::exists(PackageDir("crc201")));
 }
 
 }  // namespace

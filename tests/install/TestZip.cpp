@@ -18,7 +18,8 @@ bool WriteTestZip(const std::filesystem::path& file, const std::vector<TestZipEn
         info.tmz_date.tm_sec = static_cast<uInt>(entry.second);
         const uLong flags = entry.utf8Flag ? 0x800 : 0;
         ok = ok && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                           Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                           entry.stored ? 0 : Z_DEFLATED,
+                                           entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, 0) == ZIP_OK;
         if (ok && !entry.bytes.empty())
             ok = zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) == ZIP_OK;

@@ -11,6 +11,7 @@ struct TestZipEntry {
     bool utf8Flag = false;
     // Local time of the entry: year, month 1-12, day, hour, minute, second.
     int year = 2021, month = 3, day = 4, hour = 5, minute = 6, second = 8;
+    bool stored = false;  // kept uncompressed, so a test can change its bytes
 };
 
 // False when minizip could not write the archive.

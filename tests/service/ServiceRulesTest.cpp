@@ -29,6 +29,19 @@ TEST(FormBodyTest, SplitsAtAmpersandsAndTheFirstEqualsSign) {
     EXPECT_TRUE(service::FormBody("").pairs().empty());
 }
 
+TEST(FormBodyTest, DecodesAsAStandardFormDecoder) {
+    const struct {
+        const char* body;
+        const char* value;
+    } rows[] = {
+        {"q=a%26b", "a&b"},       {"q=a+b", "a b"},           {"q=%2B%25%3D", "+%="},
+        {"q=100%", "100%"},       {"q=%zz%4", "%zz%4"},       {"q=%e9%ac%bc", "\xE9\xAC\xBC"},
+        {"q=\xB9\xED", "\xB9\xED"}, {"q=a b", "a b"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(service::FormBody(row.body).Get("q"), row.value) << row.body;
+    EXPECT_EQ(service::FormBody("a%3Db=1").Get("a=b"), "1") << "names are decoded too";
+}
+
 TEST(FormBodyTest, DecimalsAreStrict) {
     const struct {
         const char* text;

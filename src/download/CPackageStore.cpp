@@ -1,0 +1,240 @@
+#include "download/CPackageStore.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "download/ExtractZip.h"
+#include "download/PackageFolderLock.h"
+#include "env/FileExists.h"
+#include "env/NativePath.h"
+#include "platform/TextCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Hidden names beside a package: "." + name + ".kz-" + kind + "-" + pid + "-" + n.
+constexpr char16_t kHiddenTag[] = u".kz-";
+constexpr char kPartPrefix[] = ".kz-part-";
+
+std::atomic<unsigned> g_sequence{0};
+
+std::u16string Unique() {
+    return platform::Utf8ToWide(std::to_string(::getpid()) + "-" + std::to_string(++g_sequence));
+}
+
+bool HasNpkExtension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext == ".NPK";
+}
+
+std::string CauseOf(const std::error_code& ec, const char* otherwise) {
+    return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? "no space left" : otherwise;
+}
+
+const char* CauseOf(ExtractFailure failure) {
+    switch (failure) {
+        case ExtractFailure::kNoSpace: return "no space left";
+        case ExtractFailure::kRefusedName: return "refused entry name in the archive";
+        case ExtractFailure::kWriteFailed: return "cannot write the package";
+        default: return "damaged archive";
+    }
+}
+
+std::optional<std::string> RecordedVersion(const fs::path& packageDir) {
+    std::ifstream in(packageDir / CPackageStore::kVersionFile, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WriteVersion(const fs::path& packageDir, const std::string& version) {
+    std::ofstream out(packageDir / CPackageStore::kVersionFile, std::ios::binary | std::ios::trunc);
+    out << version;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// The process id in a leftover's name ("...-<pid>-<n>"), or 0.
+pid_t OwnerOf(const std::string& name) {
+    size_t last = name.rfind('-');
+    if (last == std::string::npos || last == 0) return 0;
+    size_t first = name.rfind('-', last - 1);
+    if (first == std::string::npos) return 0;
+    try {
+        return static_cast<pid_t>(std::stol(name.substr(first + 1, last - first - 1)));
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A plain byte copy, so that a full disk is told as ENOSPC.
+std::error_code CopyFileBytes(const fs::path& from, const fs::path& to) {
+    auto error = [] { return std::error_code(errno, std::generic_category()); };
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return error();
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        std::error_code ec = error();
+        ::close(in);
+        return ec;
+    }
+    std::vector<char> buffer(1 << 20);
+    std::error_code ec;
+    for (;;) {
+        ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ec = error();
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && !ec;) {
+            ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) ec = put < 0 ? error() : std::make_error_code(std::errc::no_space_on_device);
+            else done += put;
+        }
+        if (ec) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !ec) ec = error();
+    return ec;
+}
+
+bool IsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Moves `fresh` into `target`'s place at once: a reader sees the old folder or the new one.
+bool SwapIntoPlace(const fs::path& fresh, const fs::path& target) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(target, ec))) {
+        if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+        fs::remove_all(fresh, ec);  // now the old package
+        return true;
+    }
+    fs::remove(target, ec);  // a file or a link in the folder's place
+    return ::rename(fresh.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+CPackageStore::CPackageStore(std::u16string storeDir, std::u16string outputDir)
+    : m_storeDir(std::move(storeDir)), m_outputDir(std::move(outputDir)) {}
+
+bool CPackageStore::IsPresent(const PluginInfo& plugin) const {
+    const std::u16string packageDir = PackageDir(platform::AnsiToWide(plugin.name));
+    if (!FileExists(packageDir + kMarkerFile)) return false;
+    // No recorded version equals the empty version; any difference fetches again.
+    return RecordedVersion(NativePath(packageDir)).value_or(std::string()) == plugin.version;
+}
+
+std::u16string CPackageStore::HiddenSibling(const std::u16string& wideName, const char16_t* kind) const {
+    return m_storeDir + u"." + wideName + kHiddenTag + kind + u"-" + Unique();
+}
+
+std::u16string CPackageStore::NewArchivePath(const std::string& name) const {
+    return HiddenSibling(platform::AnsiToWide(name), u"dl") + u".zip";
+}
+
+void CPackageStore::RemoveLeftovers(const std::u16string& wideName) const {
+    const std::string prefix = platform::WideToUtf8(u"." + wideName + kHiddenTag);
+    std::error_code ec;
+    for (fs::directory_iterator it(NativePath(m_storeDir), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name == prefix + "lock") continue;
+        pid_t owner = OwnerOf(name.size() > 4 && name.ends_with(".zip") ? name.substr(0, name.size() - 4) : name);
+        if (owner == ::getpid() || IsAlive(owner)) continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
+PackageOutcome CPackageStore::Deliver(const PluginInfo& plugin, const std::u16string& archive) const {
+    const std::u16string wideName = platform::AnsiToWide(plugin.name);
+    PackageFolderLock lock(NativePath(m_storeDir + u"." + wideName + kHiddenTag + u"lock"));
+    RemoveLeftovers(wideName);
+    if (!archive.empty()) {
+        PackageOutcome extracted = ExtractIntoPlace(plugin, wideName, archive);
+        std::error_code ignored;
+        fs::remove(NativePath(archive), ignored);
+        if (extracted.kind != PackageOutcome::kDelivered) return extracted;
+    } else if (!IsPresent(plugin)) {
+        return PackageOutcome{PackageOutcome::kNeedsDownload, {}};
+    }
+    return CopyNpkFiles(wideName);
+}
+
+PackageOutcome CPackageStore::ExtractIntoPlace(const PluginInfo& plugin, const std::u16string& wideName,
+                                               const std::u16string& archive) const {
+    const std::u16string fresh = HiddenSibling(wideName, u"new");
+    ExtractFailure failure = ExtractZipChecked(archive, fresh);
+    std::error_code ignored;
+    if (failure != ExtractFailure::kNone) {
+        fs::remove_all(NativePath(fresh), ignored);
+        return PackageOutcome{PackageOutcome::kFailed, CauseOf(failure)};
+    }
+    const fs::path freshPath = NativePath(fresh);
+    if (!WriteVersion(freshPath, plugin.version) || !SwapIntoPlace(freshPath, NativePath(PackageDir(wideName)))) {
+        std::error_code ec(errno, std::generic_category());
+        fs::remove_all(freshPath, ignored);
+        return PackageOutcome{PackageOutcome::kFailed, CauseOf(ec, "cannot write the package")};
+    }
+    return PackageOutcome{PackageOutcome::kDelivered, {}};
+}
+
+PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const {
+    const fs::path target = NativePath(m_outputDir + wideName + u"/");
+    ::mkdir(target.c_str(), 0755);
+    std::error_code ec;
+    // Hidden copies of a process that died before its rename.
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->path().filename().native().starts_with(kPartPrefix)) fs::remove(it->path(), ignored);
+    }
+    // Every file is copied under a hidden name first and renamed into place only
+    // when all were copied: the output folder holds the old files or the new ones.
+    std::vector<std::pair<fs::path, fs::path>> staged;  // hidden copy, final name
+    auto dropStaged = [&] {
+        std::error_code ignored;
+        for (const auto& [partial, final] : staged) fs::remove(partial, ignored);
+    };
+    const fs::path source = NativePath(PackageDir(wideName) + kNpkFolder);
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code failed;
+        const std::string name = it->path().filename().native();
+        if (!HasNpkExtension(name) || !it->is_regular_file(failed)) continue;
+        const fs::path partial = target / (kPartPrefix + platform::WideToUtf8(Unique()));
+        staged.emplace_back(partial, target / name);
+        failed = CopyFileBytes(it->path(), partial);
+        if (failed) {
+            dropStaged();
+            std::string cause = CauseOf(failed, "cannot copy");
+            if (cause == "cannot copy") cause += " " + name;
+            return PackageOutcome{PackageOutcome::kFailed, cause};
+        }
+    }
+    if (staged.empty()) return PackageOutcome{PackageOutcome::kFailed, "no NPK files in the package"};
+    for (const auto& [partial, final] : staged) {
+        std::error_code failed;
+        fs::rename(partial, final, failed);
+        if (failed) {
+            dropStaged();
+            return PackageOutcome{PackageOutcome::kFailed, "cannot copy " + final.filename().string()};
+        }
+    }
+    return PackageOutcome{PackageOutcome::kDelivered, {}};
+}
