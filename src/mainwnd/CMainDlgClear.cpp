@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/CAppData.h"
+#include "deploy/DeployAfterInstall.h"
 #include "env/ClearPatchFiles.h"
 #include "env/NativePath.h"
 #include "mainwnd/CMainDlg.h"
@@ -20,7 +21,7 @@ void CMainDlg::ClearAppliedPatches() {
     const std::u16string& gameDir = CAppData::GetInstance().m_strGameDir;
     if (!gameDir.empty()) {
         // Files that cannot be deleted are skipped; the user is told the same either way.
-        ClearResult result = ClearPatchFiles(NativePath(gameDir), true);
+        ClearResult result = ClearPatchFiles(NativePath(gameDir), true, DeployDataFolder());
         if (result.npkFiles > 0) ReportClearDone();
     }
     CMessageDlg done(QStringLiteral("Tamsel补丁已经全部清除！"), 3);
