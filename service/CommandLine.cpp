@@ -12,12 +12,14 @@ const char* CommandLine::Usage() {
            "      writes the demo catalogue into DIR\n"
            "  kzdnfbox-service serve [--state DIR] [--data DIR] [--cert FILE --key FILE]\n"
            "      [--bind 127.0.0.1] [--port 9443] [--gamepath-port 9198] [--signing-key-file FILE]\n"
-           "      [--report-log FILE] [--public-origin URL] [--fault MODE[:MS][@PATH]]...\n"
+           "      [--report-log FILE] [--public-origin URL] [--fault MODE[:N][@PATH]]...\n"
            "      [--untrusted-cert] [--control] [--threads N]\n"
            "      port 0 picks a free port; --gamepath-port -1 serves no game-path port.\n"
            "      The signing key comes from --signing-key-file, <state>/signing_key or\n"
            "      KZDNFBOX_SIGNING_KEY. Fault modes: delay, slow (file pieces with a pause),\n"
-           "      silent, cut, error500, badjson, redirect; PATH is exact, a prefix ending in *, or * (default).\n";
+           "      silent, cut, error500, badjson, redirect; PATH is exact, a prefix ending in *, or * (default).\n"
+           "      N is milliseconds for delay and slow, the number of requests hit for cut and error500.\n"
+           "      Files answer range requests; each is printed as a \"range\" line.\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {

@@ -25,22 +25,36 @@ void FaultPlan::Clear() {
     m_wake.notify_all();
 }
 
-Fault FaultPlan::For(std::string_view path) const {
-    std::lock_guard lock(m_mutex);
-    if (auto exact = m_faults.find(std::string(path)); exact != m_faults.end()) return exact->second;
-    const Fault* best = nullptr;
+std::map<std::string, Fault>::iterator FaultPlan::Find(std::string_view path) {
+    if (auto exact = m_faults.find(std::string(path)); exact != m_faults.end()) return exact;
+    auto best = m_faults.end();
     size_t bestLength = 0;
-    for (const auto& [pattern, fault] : m_faults) {
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        const std::string& pattern = it->first;
         if (pattern.size() < 2 || pattern.back() != '*') continue;
         std::string_view prefix(pattern.data(), pattern.size() - 1);
         if (path.substr(0, prefix.size()) == prefix && prefix.size() > bestLength) {
-            best = &fault;
+            best = it;
             bestLength = prefix.size();
         }
     }
-    if (best) return *best;
-    if (auto all = m_faults.find("*"); all != m_faults.end()) return all->second;
-    return {};
+    if (best != m_faults.end()) return best;
+    return m_faults.find("*");
+}
+
+Fault FaultPlan::For(std::string_view path) const {
+    std::lock_guard lock(m_mutex);
+    auto found = const_cast<FaultPlan*>(this)->Find(path);
+    return found == m_faults.end() ? Fault{} : found->second;
+}
+
+Fault FaultPlan::Take(std::string_view path) {
+    std::lock_guard lock(m_mutex);
+    auto found = Find(path);
+    if (found == m_faults.end()) return {};
+    Fault fault = found->second;
+    if (fault.times > 0 && --found->second.times == 0) m_faults.erase(found);
+    return fault;
 }
 
 bool FaultPlan::Parse(std::string_view faultText, std::string& path, Fault& fault) {
@@ -54,9 +68,11 @@ bool FaultPlan::Parse(std::string_view faultText, std::string& path, Fault& faul
     fault = {};
     if (size_t colon = faultText.find(':'); colon != std::string_view::npos) {
         mode = faultText.substr(0, colon);
-        std::optional<int> ms = ParseDecimal(faultText.substr(colon + 1));
-        if (!ms || *ms < 0 || (mode != "delay" && mode != "slow")) return false;
-        fault.delayMs = *ms;
+        std::optional<int> number = ParseDecimal(faultText.substr(colon + 1));
+        if (!number || *number < 0) return false;
+        if (mode == "delay" || mode == "slow") fault.delayMs = *number;
+        else if ((mode == "cut" || mode == "error500") && *number > 0) fault.times = *number;
+        else return false;
     }
     static const std::map<std::string_view, FaultMode> modes = {
         {"none", FaultMode::None},       {"delay", FaultMode::Delay}, {"slow", FaultMode::Slow},

@@ -25,6 +25,7 @@ enum class FaultMode {
 struct Fault {
     FaultMode mode = FaultMode::None;
     int delayMs = 0;
+    int times = 0;  // cut and error500: only the first `times` requests (0: every one)
 };
 
 class FaultPlan {
@@ -34,10 +35,15 @@ public:
     void Clear();
     // The most specific fault for a request path: exact, then the longest prefix, then "*".
     Fault For(std::string_view path) const;
+    // As For, for a request being answered: a fault limited to some requests
+    // counts this one and is gone after its last.
+    Fault Take(std::string_view path);
 
-    // Parses "mode[:ms][@path]", e.g. "delay:1500@/front/tag/list", "silent", "cut@/files/*".
-    // Modes: delay, slow, silent, cut, error500, badjson, redirect, none. Only delay
-    // (default 2000) and slow (default 50) take milliseconds. False on a bad fault text.
+    // Parses "mode[:n][@path]", e.g. "delay:1500@/front/tag/list", "silent", "cut@/files/*",
+    // "cut:2@/files/packages/kz_1005.zip". Modes: delay, slow, silent, cut, error500,
+    // badjson, redirect, none. Delay (default 2000) and slow (default 50) take
+    // milliseconds; cut and error500 take the number of requests they hit. False
+    // on a bad fault text.
     static bool Parse(std::string_view faultText, std::string& path, Fault& fault);
 
     // Waits up to `limit`, or until Release(); true when released.
@@ -49,6 +55,8 @@ public:
     void Release();
 
 private:
+    std::map<std::string, Fault>::iterator Find(std::string_view path);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;

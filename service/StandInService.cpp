@@ -1,5 +1,7 @@
 #include "service/StandInService.h"
 
+#include <cstdio>
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -156,7 +158,7 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
                              std::function<void(const httplib::Request&, httplib::Response&, const Fault&)> handler) {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
         const std::string path = LogicalPath(req.path);
-        const Fault fault = m_faults.For(path);
+        const Fault fault = m_faults.Take(path);
         switch (fault.mode) {
             case FaultMode::Delay:
                 if (m_faults.Wait(std::chrono::milliseconds(fault.delayMs))) return;
@@ -255,6 +257,8 @@ void StandInService::ServeFile(const httplib::Request& req, httplib::Response& r
         res.status = 404;
         return;
     }
+    // The range itself is answered by the server library (206 with the rest).
+    if (req.has_header("Range")) NoteRangeRequest(req.get_header_value("Range") + " " + req.path);
     const size_t limit = fault.mode == FaultMode::Cut ? static_cast<size_t>(size / 2) : static_cast<size_t>(size);
     const int pauseMs = fault.mode == FaultMode::Slow ? fault.delayMs : 0;
     res.set_content_provider(static_cast<size_t>(size), TypeOfFile(name),
@@ -272,6 +276,17 @@ void StandInService::ServeFile(const httplib::Request& req, httplib::Response& r
                                  if (got <= 0) return false;
                                  return sink.write(buffer, static_cast<size_t>(got));
                              });
+}
+
+void StandInService::NoteRangeRequest(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_rangeLock);
+    m_rangeRequests.push_back(line);
+    if (m_printRanges) std::printf("kzdnfbox-service: range %s\n", line.c_str());
+}
+
+std::vector<std::string> StandInService::RangeRequests() const {
+    std::lock_guard<std::mutex> guard(m_rangeLock);
+    return m_rangeRequests;
 }
 
 void StandInService::ServeReport(const httplib::Request& req, httplib::Response& res) {

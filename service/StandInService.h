@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "service/CatalogueModel.h"
 #include "service/FaultPlan.h"
@@ -59,8 +61,13 @@ public:
     FaultPlan& faults() { return m_faults; }
     const CatalogueModel& catalogue() const { return m_model; }
     const ServiceConfig& config() const { return m_config; }
+    // The range requests for files so far, "<Range header> <path>", in order
+    // (the serve command also prints each on standard output).
+    std::vector<std::string> RangeRequests() const;
+    void SetPrintRangeRequests(bool print) { m_printRanges = print; }
 
 private:
+    void NoteRangeRequest(const std::string& line);
     void RegisterMainRoutes();
     void RegisterGamePathRoutes();
     void Guarded(httplib::Server& server, const std::string& pattern, bool post,
@@ -81,6 +88,9 @@ private:
     std::thread m_gamePathThread;
     int m_port = 0;
     int m_gamePathPort = 0;
+    mutable std::mutex m_rangeLock;
+    std::vector<std::string> m_rangeRequests;
+    bool m_printRanges = false;
 };
 
 // True for 127.0.0.0/8, ::1 and "localhost".

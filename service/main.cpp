@@ -70,6 +70,7 @@ int Serve(CommandLine& line) {
 
     service::StandInService server(line.config);
     for (const auto& [path, fault] : line.faults) server.faults().Set(path, fault);
+    server.SetPrintRangeRequests(true);
     if (!server.Start(error)) {
         if (!untrustedDir.empty()) std::filesystem::remove_all(untrustedDir);
         return Fail(error);
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
         case CommandLine::Command::Generate: {
             service::DemoOptions options;
             options.largePackageMb = line.largePackageMb;
+            options.toolCount = line.toolCount;
             if (!service::GenerateDemoCatalogue(line.out, options, error)) return Fail(error);
             std::printf("kzdnfbox-service: demo catalogue written to %s\n", line.out.c_str());
             return 0;

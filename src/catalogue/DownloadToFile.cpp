@@ -1,5 +1,7 @@
 #include "catalogue/DownloadToFile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -20,37 +22,61 @@ struct Target {
     CURL* curl = nullptr;
     FILE* file = nullptr;
     int writeErrno = 0;
+    IDownloadProgressSink* sink = nullptr;
+    curl_off_t resumedFrom = 0;  // bytes in the file before this attempt
+    bool decided = false;        // the answer's status was looked at
 };
+
+std::filesystem::path PartialPath(const std::filesystem::path& path) {
+    std::filesystem::path partial = path;
+    partial += ".part";
+    return partial;
+}
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
+// At the first byte of the answer: a 206 continues the file, any other 2xx
+// starts it over. False for an error page, which must not become the file.
+bool DecideOnStatus(Target& target) {
+    long status = 0;
+    curl_easy_getinfo(target.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (!IsSuccessStatus(status)) return false;
+    if (target.resumedFrom > 0 && status != 206) {
+        target.resumedFrom = 0;
+        if (std::fflush(target.file) != 0 || ::ftruncate(::fileno(target.file), 0) != 0) return false;
+        std::rewind(target.file);
+    }
+    target.decided = true;
+    return true;
+}
+
 size_t WriteToFile(char* data, size_t size, size_t count, void* userdata) {
     auto* target = static_cast<Target*>(userdata);
-    // An error page must not become the file: stop at its first byte.
-    long status = 0;
-    curl_easy_getinfo(target->curl, CURLINFO_RESPONSE_CODE, &status);
-    if (!IsSuccessStatus(status)) return 0;
+    if (!target->decided && !DecideOnStatus(*target)) return 0;
     size_t written = std::fwrite(data, 1, size * count, target->file);
     if (written != size * count) target->writeErrno = errno;
     return written;
 }
 
-int Progress(void* sink, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    return static_cast<IDownloadProgressSink*>(sink)->on_download_progress(total, now);
+int Progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* target = static_cast<Target*>(userdata);
+    // A resumed transfer counts from the bytes already there.
+    const curl_off_t before = target->decided ? target->resumedFrom : 0;
+    return target->sink->on_download_progress(total == 0 ? 0 : total + before, now + before);
 }
 
 DownloadResult Failure(CURLcode code, std::string text) {
     return DownloadResult{false, std::move(text), static_cast<int32_t>(code)};
 }
 
-void SetOptions(CURL* curl, const std::string& url, Target& target, IDownloadProgressSink* sink) {
+void SetOptions(CURL* curl, const std::string& url, Target& target) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-    if (sink) {
+    if (target.sink) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, sink);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &target);
     }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -73,6 +99,9 @@ DownloadResult Perform(platform::CurlHandle& handle, Target& target) {
     target.file = nullptr;
     DownloadResult result;
     result.httpStatus = static_cast<int32_t>(status);
+    curl_off_t retryAfter = 0;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
+        result.retryAfterSeconds = static_cast<int32_t>(retryAfter > 3600 ? 3600 : retryAfter);
     result.writeErrno = target.writeErrno ? target.writeErrno : closeErrno;
     if (status != 0 && !IsSuccessStatus(status)) rc = CURLE_HTTP_RETURNED_ERROR;
     else if (rc == CURLE_OK && closeErrno) rc = CURLE_WRITE_ERROR;
@@ -85,31 +114,57 @@ DownloadResult Perform(platform::CurlHandle& handle, Target& target) {
 }  // namespace
 
 DownloadResult DownloadToFile(const std::string& url, const std::vector<std::string>& headers,
-                              const std::filesystem::path& path, IDownloadProgressSink* sink) {
+                              const std::filesystem::path& path, IDownloadProgressSink* sink,
+                              const DownloadOptions& options) {
     if (!platform::IsHttpsUrl(url))
         return Failure(CURLE_UNSUPPORTED_PROTOCOL, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
     platform::CurlHandle handle;
     if (!handle) return Failure(CURLE_FAILED_INIT, "");
-    std::filesystem::path partial = path;
-    partial += ".part";
-    FILE* file = std::fopen(partial.c_str(), "wb");
+    const std::filesystem::path partial = PartialPath(path);
+    std::error_code ec;
+    const auto already = options.resume ? std::filesystem::file_size(partial, ec) : 0;
+    const curl_off_t resumedFrom = ec ? 0 : static_cast<curl_off_t>(already);
+    FILE* file = std::fopen(partial.c_str(), resumedFrom > 0 ? "ab" : "wb");
     if (!file) return Failure(CURLE_WRITE_ERROR, "cannot open the file for writing");
 
-    Target target{handle.get(), file, 0};
-    SetOptions(handle.get(), url, target, sink);
+    Target target{handle.get(), file, 0, sink, resumedFrom, false};
+    SetOptions(handle.get(), url, target);
     handle.ApplyTrustSettings();
-    platform::CurlHeaderList headerList(headers);
+    std::vector<std::string> lines = headers;
+    // Set by hand: libcurl's own resume refuses a server that answers 200.
+    if (resumedFrom > 0) lines.push_back("Range: bytes=" + std::to_string(resumedFrom) + "-");
+    platform::CurlHeaderList headerList(lines);
     if (headerList.get()) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headerList.get());
 
     DownloadResult result = Perform(handle, target);
-    std::error_code ec;
     if (result.success) std::filesystem::rename(partial, path, ec);
     if (ec) {
         result = Failure(CURLE_WRITE_ERROR, curl_easy_strerror(CURLE_WRITE_ERROR));
         result.writeErrno = ec.value();
     }
-    if (!result.success) std::filesystem::remove(partial, ec);
+    if (!result.success && !options.keepPartial) std::filesystem::remove(partial, ec);
     return result;
+}
+
+void DiscardPartialDownload(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(PartialPath(path), ignored);
+}
+
+bool IsTransientFailure(const DownloadResult& result) {
+    if (result.code == CURLE_HTTP_RETURNED_ERROR)
+        return result.httpStatus >= 500 || result.httpStatus == 408 || result.httpStatus == 429;
+    switch (result.code) {
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::string DownloadFailureCause(const DownloadResult& result, const std::string& url) {

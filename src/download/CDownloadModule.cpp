@@ -1,6 +1,7 @@
 #include "download/CDownloadModule.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -22,6 +23,12 @@ namespace {
 // The worker wakes when a task arrives; this is only the longest it sleeps
 // before it looks at a stop request again.
 constexpr auto kIdleWait = std::chrono::milliseconds(20);
+
+// A download that fails for a transient reason is tried again after 1, 2 and 4 s
+// (or what the server's Retry-After asks, within reason).
+constexpr int kRetries = 3;
+constexpr int kFirstPauseSeconds = 1;
+constexpr int kLongestPauseSeconds = 30;
 
 // The percentage of now/total, raised to the next whole number; -1 when it
 // does not fit into 32 bits (so that it fails the 0..100 test).
@@ -135,7 +142,7 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
         return;
     }
     std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
-    DownloadResult result = DownloadToFile(task->m_strUrl, {}, savePath, this);
+    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath);
     if (result.success) {
         auto* e = new EventKZDownloadSuccess(this);
         e->strKind = task->m_strKind;
@@ -151,6 +158,25 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     platform::OutputDebugStringA(task->m_strUrl);
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载失败！！！"));
     FireFailure(*task, DownloadFailureCause(result, task->m_strUrl));
+}
+
+DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath) {
+    DownloadResult result;
+    for (int attempt = 0;; ++attempt) {
+        // A later attempt continues from the bytes already written when the server allows it.
+        result = DownloadToFile(url, {}, savePath, this, DownloadOptions{attempt > 0, true});
+        if (result.success || IsStopping() || attempt == kRetries) break;
+        if (result.code == CURLE_HTTP_RETURNED_ERROR && result.httpStatus == 416) {
+            DiscardPartialDownload(savePath);  // the range no longer fits the file: start over
+        } else if (!IsTransientFailure(result)) {
+            break;
+        }
+        const int pause = result.retryAfterSeconds > 0 ? std::min(result.retryAfterSeconds, kLongestPauseSeconds)
+                                                       : kFirstPauseSeconds << attempt;
+        if (SleepUnlessStopping(pause * 1000)) break;
+    }
+    if (!result.success) DiscardPartialDownload(savePath);
+    return result;
 }
 
 void CDownloadModule::FireFailure(const DownloadFileTask& task, const std::string& cause) {

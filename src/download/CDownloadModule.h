@@ -8,19 +8,24 @@
 // Failures: a refused task (queue full) is logged and deleted; a failed package
 // download is reported with ReportInstallResult(name, false) (the task's name, or
 // the package map's name for its id). Every failed or refused file task raises
-// "kz_downloadfailure" with a short cause, so that whoever waits for it hears. Stopping (destruction) aborts a transfer in flight
+// "kz_downloadfailure" with a short cause, so that whoever waits for it hears.
+// A transient failure (a cut or reset line, a timeout, HTTP 5xx, 408, 429) is
+// tried again up to three times, resuming where the file stopped; the failure
+// is reported once, after the last attempt. Stopping (destruction) aborts a transfer in flight
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "catalogue/CHttpClient.h"
+#include "catalogue/DownloadToFile.h"
 #include "catalogue/IDownloadProgressSink.h"
 #include "catalogue/ToolInfo.h"
 #include "download/CBaseTask.h"
@@ -83,6 +88,7 @@ protected:
 private:
     CBaseTask* TakeTask();
     void TaskDone();
+    DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath);
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause);
     int PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body);

@@ -1,6 +1,8 @@
 #pragma once
 // One libcurl easy handle, released on every path. The library's process-wide
-// initialisation happens, once and thread-safely, with the first handle.
+// initialisation happens, once and thread-safely, with the first handle. Every
+// handle shares the process's connections and TLS sessions, so requests to the
+// same host reuse them.
 #include <curl/curl.h>
 
 #include <string>

@@ -148,10 +148,20 @@ TEST_F(IconCacheTest, BrokenCachedFilesAreFetchedAgain) {
     EXPECT_FALSE(FileExists(IconFile(page[0])));
     EXPECT_TRUE(CAppData::GetInstance().m_mapToolIcons.empty());
 
-    // A download that brings something undecodable is dropped, not kept for ever.
+    // The picture fetched again is broken too: it is not fetched a third time
+    // this run, however often its page is shown.
     WriteFile(NativePath(IconFile(page[1])), "not a picture");
     EXPECT_FALSE(queueOnly.OnIconDownloaded(page[1].toolInfoId));
-    EXPECT_FALSE(FileExists(IconFile(page[1])));
+    queueOnly.ShowTools(page);
+    queueOnly.ShowTools(page);
+    EXPECT_EQ(idle.task_count(), 4u) << "only the first, still missing, is asked for again";
+    EXPECT_TRUE(CAppData::GetInstance().m_mapToolIcons.empty());
+
+    // A download that brings something undecodable the first time is dropped, not kept.
+    const std::vector<ToolInfo> next = FirstTools(3);
+    WriteFile(NativePath(IconFile(next[2])), "not a picture");
+    EXPECT_FALSE(queueOnly.OnIconDownloaded(next[2].toolInfoId));
+    EXPECT_FALSE(FileExists(IconFile(next[2])));
 }
 
 TEST_F(IconCacheTest, LoadedPicturesAreNotReplaced) {

@@ -2,6 +2,7 @@
 // packages downloaded by the engine, failed downloads, and late successes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "env/NativePath.h"
@@ -151,6 +152,39 @@ TEST_F(InstallTest, LateEventsOfACancelledInstallDoNotCountForTheNextOne) {
     EXPECT_EQ(installer.m_nCurIndex, 2u);
     EXPECT_EQ(FileNames(OutputDir("kz_1010")), NpkNamesOfServedPackage(1010)) << "its package is still finished on disk";
     EXPECT_EQ(FileNames(OutputDir("kz_1012")), NpkNamesOfServedPackage(1012));
+}
+
+TEST_F(InstallTest, ACutLineIsResumedAndAPackageCutEveryTimeFailsOnce) {
+    SelectTools("1003,1005");
+    ASSERT_TRUE(s_service->SetFault("cut:2@/files/packages/kz_1003.zip"));
+    ASSERT_TRUE(s_service->SetFault("cut@/files/packages/kz_1005.zip"));
+    const size_t rangesBefore = s_service->server().RangeRequests().size();
+    CDownloadModule engine;
+    engine.start();
+    CPatchInstaller installer(&owner, &view, engine);
+    Connect(installer);
+    installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }, 60));
+
+    EXPECT_EQ(installer.Delivered(), std::vector<int32_t>{1003}) << "cut twice, then served whole";
+    EXPECT_EQ(FileNames(OutputDir("kz_1003")), NpkNamesOfServedPackage(1003)) << "checked by CRC on extraction";
+    ASSERT_EQ(installer.Failures().size(), 1u);
+    EXPECT_EQ(installer.Failures()[0].name, "kz_1005");
+    const auto ranges = s_service->server().RangeRequests();
+    std::vector<std::string> resumed(ranges.begin() + static_cast<long>(rangesBefore), ranges.end());
+    EXPECT_EQ(std::count_if(resumed.begin(), resumed.end(), [](const std::string& r) {
+                  return r.starts_with("bytes=") && r.ends_with("/files/packages/kz_1003.zip");
+              }),
+              2)
+        << "both retries asked for the rest only";
+    ASSERT_TRUE(WaitForReports(4));
+    pump->PumpFor(100);
+    const auto reports = InstallReports();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"14", "kz_1003"}), 1);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"17", "kz_1003"}), 1);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"18", "kz_1005"}), 1) << "reported once, after the last attempt";
+    for (const auto& entry : fs::directory_iterator(NativePath(CAppData::GetInstance().m_strModDir)))
+        EXPECT_NE(entry.path().extension(), ".part") << "no partial download is left: " << entry.path();
 }
 
 TEST_F(InstallTest, ChineseNamesUnderTheChineseCodePage) {

@@ -147,7 +147,7 @@ TEST_F(FaultTest, RedirectedFileDownloadArrives) {
 }
 
 TEST_F(FaultTest, BadFaultSpecsAreRefused) {
-    for (const char* faultText : {"", "sluggish", "delay:abc", "cut:5", "delay:10@nopath", "silent@"})
+    for (const char* faultText : {"", "sluggish", "delay:abc", "silent:5", "cut:0", "delay:10@nopath", "silent@"})
         EXPECT_FALSE(svc().SetFault(faultText)) << faultText;
 }
 

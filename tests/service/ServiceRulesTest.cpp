@@ -90,6 +90,22 @@ TEST(FaultPlanTest, ParsesSpecsAndPicksTheMostSpecificFault) {
     EXPECT_EQ(plan.For("/front/tag/list").mode, service::FaultMode::None);
 }
 
+TEST(FaultPlanTest, ALimitedFaultHitsOnlyItsFirstRequests) {
+    service::FaultPlan plan;
+    std::string path;
+    service::Fault fault;
+    ASSERT_TRUE(service::FaultPlan::Parse("cut:2@/files/packages/a.zip", path, fault));
+    EXPECT_EQ(fault.times, 2);
+    plan.Set(path, fault);
+    plan.Set("/files/*", {service::FaultMode::Slow, 50});
+    EXPECT_EQ(plan.Take("/files/packages/a.zip").mode, service::FaultMode::Cut);
+    EXPECT_EQ(plan.For("/files/packages/a.zip").mode, service::FaultMode::Cut) << "looking does not count";
+    EXPECT_EQ(plan.Take("/files/packages/a.zip").mode, service::FaultMode::Cut);
+    EXPECT_EQ(plan.Take("/files/packages/a.zip").mode, service::FaultMode::Slow) << "then the next rule applies";
+    for (const char* bad : {"cut:0", "delay:x", "badjson:2", "cut:-1"})
+        EXPECT_FALSE(service::FaultPlan::Parse(bad, path, fault)) << bad;
+}
+
 TEST(FaultPlanTest, HeldRequestsWakeWhenThePlanChangesOrOnRelease) {
     for (bool release : {false, true}) {
         service::FaultPlan plan;
