@@ -88,7 +88,7 @@ double EngineRound(const fs::path& root) {
     center.RegisterEventMap(soui::Subscriber(
         [&](soui::EventArgs* e) {
             if (auto* p = dynamic_cast<EventKZDownFileProgress*>(e)) installer.OnDownloadProgress(p->nProgress);
-            if (auto* s = dynamic_cast<EventKZDownloadSuccess*>(e)) installer.OnDownloadSuccess(s->nId);
+            if (auto* s = dynamic_cast<EventKZDownloadSuccess*>(e)) installer.OnDownloadSuccess(s->nId, s->nInstallId);
             return true;
         },
         "bench"));
@@ -97,16 +97,20 @@ double EngineRound(const fs::path& root) {
     auto start = Clock::now();
     installer.StartInstall();
     while (!waiter.finished) {
-        bool idle = engine.is_idle();
+        bool idle = engine.is_idle() && installer.IsIdle();
         center.RunPending();
         if (waiter.finished) break;
-        if (idle) {
+        if (idle && installer.IsIdle()) {
             std::fprintf(stderr, "the engine went idle before the install finished\n");
             std::exit(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!installer.Failures().empty()) {
+        std::fprintf(stderr, "a package failed: %s (%s)\n", installer.Failures()[0].name.c_str(), installer.Failures()[0].cause.c_str());
+        std::exit(1);
+    }
     center.Clear();
     return seconds;
 }
@@ -198,6 +202,7 @@ int main(int argc, char** argv) {
     std::printf("packages: 1 large (%d MB NPK) + %d small, %d rounds (medians)\n", options.largeMb, taken, options.rounds);
     std::printf("engine + installer:        %.3f s\n", engine);
     std::printf("curl + unzip + copy:       %.3f s (curl alone %.3f s)\n", reference, Median(curlTimes));
-    std::printf("ratio engine / reference:  %.2fx (target <= 1.30x)\n", engine / reference);
+    std::printf("ratio engine / reference:  %.2fx (target <= 0.90x)\n", engine / reference);
+    std::printf("ratio engine / curl alone: %.2fx\n", engine / Median(curlTimes));
     return 0;
 }
