@@ -3,13 +3,11 @@
 
 #include "app/CSingleInstance.h"
 #include "app/RunApp.h"
-#include "app/StartScale.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 
 int main(int argc, char** argv) {
-    StartScale::Choose(argc, argv);
     QApplication qtApp(argc, argv);
     // The loop ends when the main window is destroyed, not when a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -75,7 +75,7 @@ bool DesktopSession::StartWindowManager(const DesktopOptions& options) {
     // Ready once it announces itself on the root window.
     if (!WaitUntil([this] {
             auto out = X("xprop -root _NET_SUPPORTING_WM_CHECK");
-            return out && out->find("window id") != std::string::npos;
+            return out && out->find("window id") != std::string::npos && WorkArea();
         })) {
         return m_error = "openbox did not come up: " + ReadFile(m_dir / "openbox.log"), false;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -48,6 +49,8 @@ protected:
             auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             fs::path file = folder / (std::string(info->name()) + ".png");
             if (m_desktop->SaveScreenshot(file)) std::cerr << "screenshot: " << file << "\n";
+            std::ifstream log(m_dirs.path() / "program.log");
+            std::cerr << "program output:\n" << log.rdbuf() << "\n";
         }
         for (auto& p : m_programs) p->Stop();
         m_programs.clear();
@@ -161,8 +164,10 @@ TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
     EXPECT_TRUE(WaitGone("^正在下载$"));
     EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty()) << "the program ended";
 
-    // The main window is usable again and the same window comes back for a second apply.
+    // The main window is usable again and the same window comes back for a second
+    // apply, once the first download has ended behind the hidden window.
     s_service->ClearFaults();
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
     ASSERT_TRUE(Click(main, kStartButton));
     EXPECT_FALSE(WaitWindow("^正在下载$").empty()) << "the download window did not come back";
 
@@ -198,7 +203,9 @@ TEST_F(DesktopTest, EnterInTheSearchBoxSearches) {
     EXPECT_TRUE(WaitUntil([&] { return tiles() != before; })) << "Enter did not search";
 }
 
-TEST_F(DesktopTest, ASmallScreenWithATopPanelShowsTheWholeWindow) {
+// The window is not scaled down (below a factor of 1 Qt paints it wrongly on
+// X11); it starts with its title bar inside the work area, under no panel.
+TEST_F(DesktopTest, ASmallScreenWithATopPanelKeepsTheTitleBarInTheWorkArea) {
     ASSERT_TRUE(StartDesktop({.width = 1280, .height = 720, .topMargin = 30}));
     auto area = m_desktop->WorkArea();
     ASSERT_TRUE(area);
@@ -207,13 +214,14 @@ TEST_F(DesktopTest, ASmallScreenWithATopPanelShowsTheWholeWindow) {
     ASSERT_FALSE(main.empty());
     auto g = m_desktop->Geometry(main);
     ASSERT_TRUE(g);
-    EXPECT_GE(g->x, area->x);
-    EXPECT_GE(g->y, area->y) << "the title bar is under the panel";
-    EXPECT_LE(g->x + g->width, area->x + area->width);
-    EXPECT_LE(g->y + g->height, area->y + area->height);
-    // Scaled as a whole: the proportions of the layout.
-    EXPECT_NEAR(double(g->width) / g->height, 1340.0 / 826.0, 0.02);
-    EXPECT_GT(g->height, area->height - 10);
+    EXPECT_EQ(g->x, area->x);
+    EXPECT_EQ(g->y, area->y) << "the title bar is not at the top of the work area";
+    // Maximise still reaches the top-left corner, and restore keeps it there.
+    ASSERT_TRUE(Click(main, kMaxButton));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto zoomed = m_desktop->Geometry(main);
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(zoomed->y, area->y);
 }
 
 TEST_F(DesktopTest, MaximiseCentresInTheWorkAreaAndRestoreReturns) {

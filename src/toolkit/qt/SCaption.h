@@ -14,6 +14,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    QPoint m_pressAt;
+    bool m_bMoving = false;
 };
 
 }  // namespace soui

@@ -444,7 +444,7 @@ void SWindow::paintEvent(QPaintEvent*) {
 void SWindow::keyPressEvent(QKeyEvent* e) {
     // Space and Enter press a focused button, as a click does.
     const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (m_bClickable && press && e->modifiers() == Qt::NoModifier && isEnabled()) {
+    if (m_bClickable && press && hasFocus() && e->modifiers() == Qt::NoModifier && isEnabled()) {
         e->accept();
         OnClick();  // may close or destroy the window
         return;
