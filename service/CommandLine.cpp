@@ -8,8 +8,8 @@ const char* CommandLine::Usage() {
     return "usage:\n"
            "  kzdnfbox-service setup --state DIR [--large-mb N]\n"
            "      makes the certificates, the signing key and the demo catalogue in DIR, once\n"
-           "  kzdnfbox-service generate --out DIR [--large-mb N]\n"
-           "      writes the demo catalogue into DIR\n"
+           "  kzdnfbox-service generate --out DIR [--large-mb N] [--tools N]\n"
+           "      writes the demo catalogue into DIR (--tools: filled up to N tools)\n"
            "  kzdnfbox-service serve [--state DIR] [--data DIR] [--cert FILE --key FILE]\n"
            "      [--bind 127.0.0.1] [--port 9443] [--gamepath-port 9198] [--signing-key-file FILE]\n"
            "      [--report-log FILE] [--public-origin URL] [--fault MODE[:N][@PATH]]...\n"
@@ -69,6 +69,7 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
         if (flag == "--state") ok = path(state);
         else if (flag == "--out") ok = path(out);
         else if (flag == "--large-mb") ok = number(largePackageMb, 0, 2000);
+        else if (flag == "--tools") ok = number(toolCount, 0, 1000000);
         else if (flag == "--data") ok = path(config.dataDir);
         else if (flag == "--cert") ok = path(config.certFile);
         else if (flag == "--key") ok = path(config.keyFile);

@@ -19,6 +19,7 @@ struct CommandLine {
     std::filesystem::path state;       // setup, and serve's defaults
     std::filesystem::path out;         // generate
     int largePackageMb = 40;
+    int toolCount = 0;  // generate: the catalogue filled up to this many tools
     ServiceConfig config;              // serve
     std::filesystem::path signingKeyFile;
     std::vector<std::pair<std::string, Fault>> faults;

@@ -1,5 +1,6 @@
 #include "service/demo/DemoCatalogue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -137,6 +138,11 @@ bool WritePackage(const std::filesystem::path& file, const ToolRecord& tool, con
     return zip.Close();
 }
 
+// Tools beyond the demo's own, up to `toolCount`: spread over the tab tags and
+// the category tags, their files those of a demo tool (10,000 drawn icons and
+// archives would only slow the set-up down).
+void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId);
+
 }  // namespace
 
 const std::vector<TagRecord>& DemoTabTags() {
@@ -148,7 +154,7 @@ const std::vector<TagRecord>& DemoTabTags() {
     return tags;
 }
 
-CatalogueModel MakeDemoModel() {
+CatalogueModel MakeDemoModel(int toolCount) {
     CatalogueModel model;
     model.games = {{kDemoGameId, "DNF_CN", "地下城与勇士", "11256"}, {2, "DNF_TW", "地下城與勇士（台服）", "11300"}};
     model.tags = DemoTabTags();
@@ -173,8 +179,30 @@ CatalogueModel MakeDemoModel() {
         model.tools.push_back(MakeTool(id, name, category, {category}));
         ++id;
     }
+    AddGeneratedTools(model, toolCount, id);
     return model;
 }
+
+namespace {
+
+void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId) {
+    const size_t demoTools = model.tools.size();
+    const auto& tabs = DemoTabTags();
+    int id = firstId;
+    for (size_t n = demoTools; n < static_cast<size_t>(std::max(toolCount, 0)); ++n, ++id) {
+        const TagRecord& tab = tabs[n % tabs.size()];
+        const int category = kCategoryTags[static_cast<size_t>(id % 4)].tagId;
+        ToolRecord tool = MakeTool(id, tab.tagName + "·扩展补丁" + std::to_string(n + 1), tab.tagId, {tab.tagId, category});
+        const ToolRecord& twin = model.tools[n % demoTools];
+        tool.toolIconUrl = twin.toolIconUrl;
+        tool.picUrl = twin.picUrl;
+        tool.plugin.downloadPath = twin.plugin.downloadPath;
+        tool.plugin.name = twin.plugin.name;
+        model.tools.push_back(std::move(tool));
+    }
+}
+
+}  // namespace
 
 bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& options, std::string& error) {
     std::error_code ec;
@@ -186,8 +214,9 @@ bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& 
         error = "cannot create " + packages.string() + ": " + ec.message();
         return false;
     }
-    CatalogueModel model = MakeDemoModel();
-    for (size_t i = 0; i < model.tools.size(); ++i) {
+    CatalogueModel model = MakeDemoModel(options.toolCount);
+    const size_t demoTools = MakeDemoModel().tools.size();
+    for (size_t i = 0; i < demoTools; ++i) {
         ToolRecord& tool = model.tools[i];
         const double hue = static_cast<double>((tool.toolTagId * 47) % 360);
         if (!WritePng(icons / ("tool_" + std::to_string(tool.toolInfoId) + ".png"),
@@ -203,6 +232,7 @@ bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& 
         const auto bytes = std::filesystem::file_size(zip, ec);
         tool.size = ec ? 0 : std::round(static_cast<double>(bytes) / 1024.0 * 10.0) / 10.0;
     }
+    for (size_t i = demoTools; i < model.tools.size(); ++i) model.tools[i].size = model.tools[i % demoTools].size;
     // Written last: its presence tells that the folder is complete.
     if (!SaveCatalogue(dir / "catalogue.json", model)) {
         error = "cannot write " + (dir / "catalogue.json").string();

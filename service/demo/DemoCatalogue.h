@@ -17,6 +17,9 @@ namespace service {
 
 struct DemoOptions {
     int largePackageMb = 0;  // size of the large package's NPK; 0 keeps it small
+    // Tools in all; beyond the demo's own, generated tools share the demo tools'
+    // icon and package files (for benchmarks of large catalogues). 0 = the demo's own.
+    int toolCount = 0;
 };
 
 inline constexpr int kDemoGameId = 1;
@@ -25,8 +28,9 @@ inline constexpr int kLargeToolId = 1066;
 // The captions of the tag tabs that stand for a tag, with the admitted ids they get.
 const std::vector<TagRecord>& DemoTabTags();
 
-// The catalogue without files (for tests that need only the records).
-CatalogueModel MakeDemoModel();
+// The catalogue without files (for tests that need only the records), with at
+// least `toolCount` tools (see DemoOptions).
+CatalogueModel MakeDemoModel(int toolCount = 0);
 // Writes the whole data folder; false with a message when a file cannot be written.
 bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& options, std::string& error);
 

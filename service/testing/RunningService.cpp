@@ -20,17 +20,19 @@ struct SharedFiles {
     std::string error;
 };
 
-// One data folder per large-package size and one authority, made once per process.
-const SharedFiles& Shared(int largePackageMb) {
+// One data folder per large-package size and tool count, each with its
+// authority, made once per process.
+const SharedFiles& Shared(int largePackageMb, int toolCount) {
     static std::mutex mutex;
-    static std::map<int, SharedFiles> cache;
+    static std::map<std::pair<int, int>, SharedFiles> cache;
     std::lock_guard lock(mutex);
-    SharedFiles& files = cache[largePackageMb];
+    SharedFiles& files = cache[{largePackageMb, toolCount}];
     if (files.dir) return files;
     files.dir = std::make_unique<testsupport::TempDir>();
     files.dataDir = *files.dir / "data";
     DemoOptions options;
     options.largePackageMb = largePackageMb;
+    options.toolCount = toolCount;
     files.ok = !files.dir->path().empty() &&
                GenerateDemoCatalogue(files.dataDir, options, files.error) &&
                testsupport::MakePki(*files.dir / "pki", files.pki, "KZ Service Test CA");
@@ -54,7 +56,7 @@ RunningService::~RunningService() {
 }
 
 bool RunningService::Start() {
-    const SharedFiles& shared = Shared(m_options.largePackageMb);
+    const SharedFiles& shared = Shared(m_options.largePackageMb, m_options.toolCount);
     if (!shared.ok) {
         m_error = shared.error;
         return false;

@@ -29,6 +29,7 @@
 #include "catalogue/IDownloadProgressSink.h"
 #include "catalogue/ToolInfo.h"
 #include "download/CBaseTask.h"
+#include "download/CatalogueRequest.h"
 #include "download/CThreadObject.h"
 #include "download/DownloadFileTask.h"
 #include "toolkit/core/IObject.h"
@@ -74,6 +75,25 @@ public:
     std::vector<ToolInfo> QueryToolPage(int32_t page, const std::string& tagId, const std::string& toolName);
     std::vector<ToolInfo> QueryToolsByTags(const std::string& tagId1, const std::string& tagId2);
     void QueryStartGameData(const std::string& toolInfoIds);
+    // The same requests in steps, for callers that post off the UI thread (the
+    // main window): build on the UI thread, post anywhere with a client of its
+    // own, read on the UI thread. The readers write the same debugger lines and
+    // fill CAppData as the whole operations do; StartGameDataRequest empties
+    // the package map.
+    static CatalogueRequest GameInfoRequest();
+    static CatalogueRequest TagsRequest(const std::string& type);
+    static CatalogueRequest AllToolsRequest();
+    static CatalogueRequest ToolPageRequest(int32_t page, const std::string& tagId, const std::string& toolName);
+    static CatalogueRequest ToolsByTagsRequest(const std::string& tagId1, const std::string& tagId2);
+    static CatalogueRequest StartGameDataRequest(const std::string& toolInfoIds);
+    static CatalogueReply PostCatalogue(CHttpClient& client, const CatalogueRequest& request);
+    void ReadGameInfo(const CatalogueReply& reply);
+    void ReadTags(const CatalogueReply& reply);
+    std::vector<ToolInfo> ReadAllTools(const CatalogueReply& reply);
+    std::vector<ToolInfo> ReadToolPage(const CatalogueReply& reply);
+    std::vector<ToolInfo> ReadToolsByTags(const CatalogueReply& reply);
+    void ReadStartGameData(const CatalogueReply& reply);
+
     // The game-path query of cafe machines on m_client: the game folder, or empty.
     std::u16string QueryGamePath(const std::string& gameId);
 
@@ -91,8 +111,8 @@ private:
     DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath);
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause);
-    int PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body);
-    void LogStatus(const char* label, int rc);
+    CatalogueReply PostCatalogue(const CatalogueRequest& request);
+    static void LogStatus(const char* label, const CatalogueReply& reply);
 
     std::deque<CBaseTask*> m_tasks;
     mutable std::mutex m_lockTasks;

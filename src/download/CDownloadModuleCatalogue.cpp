@@ -1,7 +1,9 @@
-// The catalogue requests of CDownloadModule. Each builds its form, posts it with
-// m_client, writes its debugger line and, when the answer passes the checks of
-// CatalogueAnswer, reads it into CAppData or the returned list. A failed request
-// leaves the store unchanged (the package map is emptied before sending).
+// The catalogue requests of CDownloadModule, each in three steps: build the
+// request (UI thread), post it (any thread, with a client of its own), read the
+// reply: write the operation's debugger line and, when the answer passes the
+// checks of CatalogueAnswer, read it into CAppData or the returned list. A
+// failed request leaves the store unchanged (the package map is emptied when
+// its request is built). The whole operations chain the three on m_client.
 #include <cjson/cJSON.h>
 
 #include "app/CAppData.h"
@@ -42,21 +44,76 @@ std::vector<ToolInfo> ReadTools(const cJSON* data) {
 
 }  // namespace
 
-int CDownloadModule::PostCatalogue(const char* path, const CHttpParamMaker& params, std::string& body) {
-    body.clear();
-    m_bAnswerUsable = false;
-    return m_client.Post(platform::Settings::Get().catalogue_url + path, params.GetParamString(), body);
+CatalogueReply CDownloadModule::PostCatalogue(CHttpClient& client, const CatalogueRequest& request) {
+    CatalogueReply reply;
+    reply.rc = client.Post(platform::Settings::Get().catalogue_url + request.path, request.form, reply.body);
+    reply.responseCode = client.responseCode;
+    return reply;
 }
 
-void CDownloadModule::LogStatus(const char* label, int rc) {
-    std::string line = std::string(label) + std::to_string(rc) + " 状态码 = " + std::to_string(m_client.responseCode);
+CatalogueReply CDownloadModule::PostCatalogue(const CatalogueRequest& request) {
+    m_bAnswerUsable = false;
+    return PostCatalogue(m_client, request);
+}
+
+void CDownloadModule::LogStatus(const char* label, const CatalogueReply& reply) {
+    std::string line = std::string(label) + std::to_string(reply.rc) + " 状态码 = " + std::to_string(reply.responseCode);
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi(line));
 }
 
-void CDownloadModule::LoadGameInfo() {
-    std::string body;
-    if (PostCatalogue(kPathGameInfo, CHttpParamMaker(), body) != 0) return;
-    CatalogueAnswer answer(body);
+// The requests: built on the UI thread, since they read the game id.
+
+CatalogueRequest CDownloadModule::GameInfoRequest() { return {kPathGameInfo, CHttpParamMaker().GetParamString()}; }
+
+CatalogueRequest CDownloadModule::TagsRequest(const std::string& type) {
+    CHttpParamMaker params;
+    params.AddParam("type", type);
+    return {kPathTags, params.GetParamString()};
+}
+
+CatalogueRequest CDownloadModule::AllToolsRequest() {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    return {kPathTools, params.GetParamString()};
+}
+
+CatalogueRequest CDownloadModule::ToolPageRequest(int32_t page, const std::string& tagId, const std::string& toolName) {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    params.AddParam("isPage", "true");
+    params.AddParam("pageSize", kPageSize);
+    params.AddParam("page", page);
+    AddIfNotEmpty(params, "tagId", tagId);
+    AddIfNotEmpty(params, "toolName", toolName);
+    return {kPathTools, params.GetParamString()};
+}
+
+CatalogueRequest CDownloadModule::ToolsByTagsRequest(const std::string& tagId1, const std::string& tagId2) {
+    CHttpParamMaker params;
+    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    AddIfNotEmpty(params, "tagId1", tagId1);
+    AddIfNotEmpty(params, "tagId2", tagId2);
+    return {kPathToolsByTags, params.GetParamString()};
+}
+
+CatalogueRequest CDownloadModule::StartGameDataRequest(const std::string& toolInfoIds) {
+    CAppData& app = CAppData::GetInstance();
+    {
+        // Emptied before anything is sent: a failed request leaves no packages.
+        auto guard = app.LockPluginInfo();
+        app.m_mapPluginInfo.clear();
+    }
+    CHttpParamMaker params;
+    params.AddParam("gameId", app.m_nGameId);
+    params.AddParam("toolInfoIds", toolInfoIds);
+    return {kPathStartGameData, params.GetParamString()};
+}
+
+// The readers: the debugger line, then the answer into CAppData or the list.
+
+void CDownloadModule::ReadGameInfo(const CatalogueReply& reply) {
+    if (reply.rc != 0) return;
+    CatalogueAnswer answer(reply.body);
     if (!answer) return;
     CAppData& app = CAppData::GetInstance();
     bool found = false;
@@ -72,14 +129,10 @@ void CDownloadModule::LoadGameInfo() {
     });
 }
 
-void CDownloadModule::LoadTags(const std::string& type) {
-    CHttpParamMaker params;
-    params.AddParam("type", type);
-    std::string body;
-    int rc = PostCatalogue(kPathTags, params, body);
-    platform::OutputDebugStringA(body);
-    if (rc != 0) return;
-    CatalogueAnswer answer(body);
+void CDownloadModule::ReadTags(const CatalogueReply& reply) {
+    platform::OutputDebugStringA(reply.body);
+    if (reply.rc != 0) return;
+    CatalogueAnswer answer(reply.body);
     if (!answer) return;
     CAppData& app = CAppData::GetInstance();
     // Each tag's own type decides where it goes, whatever type was asked for.
@@ -91,14 +144,10 @@ void CDownloadModule::LoadTags(const std::string& type) {
     });
 }
 
-std::vector<ToolInfo> CDownloadModule::LoadAllTools() {
-    CHttpParamMaker params;
-    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
-    std::string body;
-    int rc = PostCatalogue(kPathTools, params, body);
-    LogStatus(kLabelAllTap, rc);
-    if (rc != 0) return {};
-    CatalogueAnswer answer(body);
+std::vector<ToolInfo> CDownloadModule::ReadAllTools(const CatalogueReply& reply) {
+    LogStatus(kLabelAllTap, reply);
+    if (reply.rc != 0) return {};
+    CatalogueAnswer answer(reply.body);
     if (!answer) return {};
     std::vector<ToolInfo> tools = ReadTools(answer.data());
     CAppData& app = CAppData::GetInstance();
@@ -109,20 +158,11 @@ std::vector<ToolInfo> CDownloadModule::LoadAllTools() {
     return tools;
 }
 
-std::vector<ToolInfo> CDownloadModule::QueryToolPage(int32_t page, const std::string& tagId,
-                                                     const std::string& toolName) {
-    CHttpParamMaker params;
-    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
-    params.AddParam("isPage", "true");
-    params.AddParam("pageSize", kPageSize);
-    params.AddParam("page", page);
-    AddIfNotEmpty(params, "tagId", tagId);
-    AddIfNotEmpty(params, "toolName", toolName);
-    std::string body;
-    int rc = PostCatalogue(kPathTools, params, body);
-    LogStatus(kLabelAllTap, rc);
-    if (rc != 0) return {};
-    CatalogueAnswer answer(body);
+std::vector<ToolInfo> CDownloadModule::ReadToolPage(const CatalogueReply& reply) {
+    m_bAnswerUsable = false;
+    LogStatus(kLabelAllTap, reply);
+    if (reply.rc != 0) return {};
+    CatalogueAnswer answer(reply.body);
     if (!answer) return {};
     m_bAnswerUsable = true;
     std::vector<ToolInfo> tools = ReadTools(answer.data());
@@ -132,34 +172,18 @@ std::vector<ToolInfo> CDownloadModule::QueryToolPage(int32_t page, const std::st
     return tools;
 }
 
-std::vector<ToolInfo> CDownloadModule::QueryToolsByTags(const std::string& tagId1, const std::string& tagId2) {
-    CHttpParamMaker params;
-    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
-    AddIfNotEmpty(params, "tagId1", tagId1);
-    AddIfNotEmpty(params, "tagId2", tagId2);
-    std::string body;
-    int rc = PostCatalogue(kPathToolsByTags, params, body);
-    LogStatus(kLabelModsInfoByTap, rc);
-    if (rc != 0) return {};
-    CatalogueAnswer answer(body);
+std::vector<ToolInfo> CDownloadModule::ReadToolsByTags(const CatalogueReply& reply) {
+    LogStatus(kLabelModsInfoByTap, reply);
+    if (reply.rc != 0) return {};
+    CatalogueAnswer answer(reply.body);
     if (!answer) return {};
     return ReadTools(answer.data());
 }
 
-void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
-    CAppData& app = CAppData::GetInstance();
-    {
-        auto guard = app.LockPluginInfo();
-        app.m_mapPluginInfo.clear();
-    }
-    CHttpParamMaker params;
-    params.AddParam("gameId", app.m_nGameId);
-    params.AddParam("toolInfoIds", toolInfoIds);
-    std::string body;
-    int rc = PostCatalogue(kPathStartGameData, params, body);
-    platform::OutputDebugStringA(body);
-    if (rc != 0) return;
-    CatalogueAnswer answer(body);
+void CDownloadModule::ReadStartGameData(const CatalogueReply& reply) {
+    platform::OutputDebugStringA(reply.body);
+    if (reply.rc != 0) return;
+    CatalogueAnswer answer(reply.body);
     if (!answer) return;
     // Read outside the lock, publish under it: the worker only waits for the swap.
     std::map<int32_t, PluginInfo> packages;
@@ -167,8 +191,31 @@ void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
         PluginInfo plugin = PluginInfo::FromJson(item);
         packages.emplace(plugin.toolInfoId, std::move(plugin));
     });
+    CAppData& app = CAppData::GetInstance();
     auto guard = app.LockPluginInfo();
     app.m_mapPluginInfo.swap(packages);
+}
+
+// The whole operations, on the calling thread with m_client.
+
+void CDownloadModule::LoadGameInfo() { ReadGameInfo(PostCatalogue(GameInfoRequest())); }
+
+void CDownloadModule::LoadTags(const std::string& type) { ReadTags(PostCatalogue(TagsRequest(type))); }
+
+std::vector<ToolInfo> CDownloadModule::LoadAllTools() { return ReadAllTools(PostCatalogue(AllToolsRequest())); }
+
+std::vector<ToolInfo> CDownloadModule::QueryToolPage(int32_t page, const std::string& tagId,
+                                                     const std::string& toolName) {
+    return ReadToolPage(PostCatalogue(ToolPageRequest(page, tagId, toolName)));
+}
+
+std::vector<ToolInfo> CDownloadModule::QueryToolsByTags(const std::string& tagId1, const std::string& tagId2) {
+    return ReadToolsByTags(PostCatalogue(ToolsByTagsRequest(tagId1, tagId2)));
+}
+
+void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
+    CatalogueRequest request = StartGameDataRequest(toolInfoIds);
+    ReadStartGameData(PostCatalogue(request));
 }
 
 std::u16string CDownloadModule::QueryGamePath(const std::string& gameId) {

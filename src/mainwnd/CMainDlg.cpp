@@ -12,6 +12,7 @@
 #include "env/CIconCache.h"
 #include "env/LocalFolders.h"
 #include "env/ResolveGameFolder.h"
+#include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CKZAdapterComboView.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
@@ -58,6 +59,7 @@ CMainDlg::CMainDlg(Folders folders)
 }
 
 CMainDlg::~CMainDlg() {
+    m_pCatalogue.reset();  // no answer reaches a window being torn down
     if (m_pTray) m_pTray->Remove();
     SNotifyCenter::getSingleton().UnregisterEventMap(m_eventMap);
     // The download window is a top-level window of its own; it goes first.
@@ -74,24 +76,12 @@ bool CMainDlg::OnInitDialog() {
     ShowSupportTexts();
     app.InitHeroTagIds();
     engine.start();
-    engine.LoadGameInfo();
     if (m_folders.programDir.empty()) PrepareLocalFolders();
     else PrepareLocalFolders(m_folders.programDir, m_folders.dataHome);
-    ResolveGameFolder();
+    // The catalogue's answers fill the window as they arrive (CMainDlgCatalogue.cpp).
+    StartCatalogue();
 
-    BindComboView(0);
-    BindComboView(1);
-    engine.LoadTags("1");
-    engine.LoadTags("2");
-    for (int i = 0; i < kComboCount; ++i) {
-        if (i >= 2) BindComboView(i);
-        CKZAdapterComboView* adapter = m_pComboAdapters[i];
-        if (!adapter) continue;
-        adapter->m_nComboId = kComboSlots[i].comboId;
-        adapter->AddItem(u"全部");
-        adapter->AddItems(kComboSlots[i].categoryTags ? app.m_setCategoryTags : app.m_setHeroTags);
-        m_pComboViews[i]->SetCurSel(0);
-    }
+    for (int i = 0; i < kComboCount; ++i) BindComboView(i);
 
     if (auto* tiles = FindChildByName2<STileView>("mod_titleview")) {
         m_pTileAdapter = new CKZAdapterTileView(this);
@@ -104,18 +94,26 @@ bool CMainDlg::OnInitDialog() {
         m_pListAdapter->Release();
     }
 
-    engine.LoadAllTools();
     SNotifyCenter& center = SNotifyCenter::getSingleton();
     center.addEvent<EventKZDownloadSuccess>();
     center.addEvent<EventKZDownFileProgress>();
 
     app.m_strTagFilter.clear();
     app.m_strSearchText.clear();
-    std::vector<ToolInfo> tools = engine.QueryToolPage(1, "", "");
-    UpdatePageBar(app.m_nPageCount);
-    ShowToolPage(tools);
     m_bInitialised = true;
     return true;
+}
+
+void CMainDlg::FillComboViews() {
+    CAppData& app = CAppData::GetInstance();
+    for (int i = 0; i < kComboCount; ++i) {
+        CKZAdapterComboView* adapter = m_pComboAdapters[i];
+        if (!adapter) continue;
+        adapter->m_nComboId = kComboSlots[i].comboId;
+        adapter->AddItem(u"全部");
+        adapter->AddItems(kComboSlots[i].categoryTags ? app.m_setCategoryTags : app.m_setHeroTags);
+        m_pComboViews[i]->SetCurSel(0);
+    }
 }
 
 void CMainDlg::BindComboView(int slot) {

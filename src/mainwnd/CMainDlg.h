@@ -18,12 +18,14 @@
 #include "toolkit/core/Subscriber.h"
 #include "toolkit/qt/SHostWnd.h"
 
+class CCatalogueWorker;
 class CDownloadDlg;
 class CIconCache;
 class CKZAdapterComboView;
 class CKZAdapterListView;
 class CKZAdapterTileView;
 class CTrayIcon;
+struct CatalogueReply;
 struct PageBarState;
 
 namespace soui {
@@ -82,6 +84,8 @@ public:
     CDownloadDlg* DownloadDlg() const { return m_pDownloadDlg.get(); }
     CTrayIcon* TrayIcon() const { return m_pTray.get(); }
     int32_t TotalPages() const { return m_nTotalPages; }
+    // True while a catalogue answer the window asked for has not arrived yet.
+    bool IsWaitingForCatalogue() const;
     // The tray callback: the mouse message of the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
     void OnTrayNotify(unsigned mouseMsg);
 
@@ -106,6 +110,16 @@ private:
     void ShowFirstPage();
     void ApplyPageBar(const PageBarState& state);
     void BindComboView(int slot);
+    void FillComboViews();
+    // The catalogue requests on the worker, and what runs when each answer comes.
+    void StartCatalogue();
+    void OnGameInfoAnswer(const CatalogueReply& reply);
+    void RequestTiles(int32_t page, bool layOutBar);
+    void RequestToolsByTag(const std::string& tagId);
+    void RequestPackages(const std::string& toolInfoIds);
+    void StartDownloadDlg();
+    // Busy cursor while answers are awaited; start-up and stale tiles disabled.
+    void ShowWaiting();
     void NotifyViews();
     void SetContentEnabled(bool enabled);
     void HideDownloadDlg();
@@ -127,5 +141,7 @@ private:
     std::unique_ptr<CDownloadDlg> m_pDownloadDlg;
     int32_t m_nTotalPages = 1;
     bool m_bInitialised = false;
+    bool m_bStarting = false;  // until the start-up's first page is shown
+    std::unique_ptr<CCatalogueWorker> m_pCatalogue;
     soui::Subscriber m_eventMap;
 };

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "app/CAppData.h"
-#include "download/CDownloadModule.h"
 #include "mainwnd/CKZAdapterComboView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
@@ -29,12 +28,7 @@ std::string PageButtonName(int index) { return "btn_page" + std::to_string(index
 
 }  // namespace
 
-void CMainDlg::ShowFirstPage() {
-    CAppData& app = CAppData::GetInstance();
-    std::vector<ToolInfo> tools = CDownloadModule::get_instance().QueryToolPage(1, app.m_strTagFilter, app.m_strSearchText);
-    UpdatePageBar(app.m_nPageCount);
-    ShowToolPage(tools);
-}
+void CMainDlg::ShowFirstPage() { RequestTiles(1, true); }
 
 void CMainDlg::OnTagChanged(EventSwndStateChanged& evt) {
     if (!BecameChecked(evt)) return;
@@ -99,24 +93,17 @@ void CMainDlg::OnPageChanged(EventSwndStateChanged& evt) {
     platform::OutputDebugStringA("Page:" + std::to_string(page) + " dwOldState:" + std::to_string(evt.dwOldState) +
                                  " dwNewState:" + std::to_string(evt.dwNewState) + "\n");
     if (m_nTotalPages > 7) ApplyPageBar(PageBarAroundPage(m_nTotalPages, page));
-    CAppData& app = CAppData::GetInstance();
-    ShowToolPage(CDownloadModule::get_instance().QueryToolPage(page, app.m_strTagFilter, app.m_strSearchText));
+    RequestTiles(page, false);
 }
 
 void CMainDlg::OnComboSelChanged(int nIndex, int nComboId) {
     // The combo views are hidden in the layout; these paths serve layouts that show them.
     CAppData& app = CAppData::GetInstance();
-    CDownloadModule& engine = CDownloadModule::get_instance();
     if (nComboId == 1) {
         int32_t tagId = 0;
         if (m_pComboViews[1] && m_pComboAdapters[1]) tagId = m_pComboAdapters[1]->GetItem(m_pComboViews[1]->GetCurSel()).tagId;
         if (tagId == 0 && m_pComboAdapters[0]) tagId = m_pComboAdapters[0]->GetItem(nIndex).tagId;
-        std::vector<ToolInfo> tools = engine.QueryToolsByTags(tagId ? std::to_string(tagId) : std::string(), "");
-        if (m_pTileAdapter) {
-            m_pTileAdapter->m_ids.clear();
-            m_pTileAdapter->notifyDataSetChanged();
-            m_pTileAdapter->SetTools(tools);
-        }
+        RequestToolsByTag(tagId ? std::to_string(tagId) : std::string());
     } else if (nComboId == 2 && m_pComboAdapters[1]) {
         TagInfo tag = m_pComboAdapters[1]->GetItem(nIndex);
         ReportTagSelect(platform::WideToAnsi(tag.tagName));

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "app/CAppData.h"
-#include "download/CDownloadModule.h"
+#include "deploy/DeployAfterInstall.h"
 #include "env/IsProcessRunning.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
@@ -129,7 +129,10 @@ void CMainDlg::OnBtnStart() {
         hint.DoModal(this);
         return;
     }
-    CDownloadModule::get_instance().QueryStartGameData(JoinIds(ids));
+    RequestPackages(JoinIds(ids));
+}
+
+void CMainDlg::StartDownloadDlg() {
     if (!m_pDownloadDlg) {
         auto dlg = std::make_unique<CDownloadDlg>(this);
         if (!dlg->Create(nullptr)) return;
@@ -164,7 +167,10 @@ void CMainDlg::OnDownloadDlgFinish() {
         failed.DoModal(this);
         return;
     }
-    CMessageDlg done(QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效"), 1);
+    QString text = QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
+    if (m_pDownloadDlg && DeployToGameSetting())
+        text = QString::fromStdU16String(DeployFinishText(DeployAfterInstall(m_pDownloadDlg->Installer().Delivered())));
+    CMessageDlg done(text, 1);
     int result = done.DoModal(this);
     if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);
     else if (result == CMessageDlg::kResultCancel) ShellOpenFolder(CAppData::GetInstance().m_strDnfModDir);

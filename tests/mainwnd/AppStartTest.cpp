@@ -103,8 +103,9 @@ TEST_F(AppStartTest, TheProgramStartsAgainstTheServiceAndReportsItsStart) {
     // The start report comes first; the window is up once the block answers.
     ASSERT_TRUE(WaitFor([&] { return fs::exists(CSingleInstance(m_runtime).SocketPath()); }, 60000));
     EXPECT_EQ(process.state(), QProcess::Running);
-    auto rows = ReportsSince(before);
-    ASSERT_FALSE(rows.empty());
+    // The program's report sender posts the start report on its own thread.
+    std::vector<ReportRow> rows;
+    ASSERT_TRUE(WaitFor([&] { return !(rows = ReportsSince(before)).empty(); }, 10000));
     EXPECT_EQ(rows[0].action, 6);
     EXPECT_TRUE(fs::is_directory(m_dirs.path() / "bin" / "KZTM Files" / "dnf_mod"));
     // A second start ends with 0 while the first runs on.

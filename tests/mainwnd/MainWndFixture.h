@@ -16,6 +16,7 @@
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
 #include "mainwnd/ShellOpen.h"
+#include "report/CReportSender.h"
 #include "service/testing/RunningService.h"
 #include "support/FakeMachine.h"
 #include "support/TempDir.h"
@@ -126,6 +127,13 @@ protected:
         m_dlg->SendMessage(soui::WM_INITDIALOG);
         m_dlg->ShowWindow(soui::SW_SHOWNORMAL);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        // The window shows at once; its catalogue answers come from the worker.
+        ASSERT_TRUE(WaitForCatalogue());
+    }
+
+    // Waits until the catalogue answers the window asked for have been shown.
+    bool WaitForCatalogue() {
+        return WaitFor([this] { return !m_dlg || !m_dlg->IsWaitingForCatalogue(); });
     }
 
     template <class T = soui::SWindow>
@@ -133,11 +141,13 @@ protected:
         return m_dlg->FindChildByName2<T>(name);
     }
 
-    // A left click in the middle of a control, as the user makes it.
-    static void Click(soui::SWindow* w) {
+    // A left click in the middle of a control, as the user makes it, and the
+    // catalogue answer it asks for.
+    void Click(soui::SWindow* w) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->isVisible()) << w->GetName();
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        ASSERT_TRUE(WaitForCatalogue());
     }
     void Click(const std::string& name) { Click(Find(name)); }
 
@@ -153,6 +163,14 @@ protected:
         auto* view = Find<soui::SListView>("lv_selected");
         return view ? view->GetItemPanel(index) : nullptr;
     }
+    // Clicks a tile's switch without waiting for anything after it.
+    void ClickTileSwitchNoWait(int index, const char* button) {
+        soui::SItemPanel* panel = TilePanel(index);
+        ASSERT_NE(panel, nullptr) << "tile " << index;
+        soui::SWindow* w = panel->FindChildByName(button);
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
     // Clicks the switch "btn_turnon"/"btn_turnoff" of a tile.
     void ClickTileSwitch(int index, const char* button) {
         soui::SItemPanel* panel = TilePanel(index);
@@ -162,6 +180,7 @@ protected:
 
     // The reports the service accepted since `from` (an index into all reports).
     static std::vector<ReportRow> ReportsSince(size_t from) {
+        FlushReports();
         std::vector<ReportRow> rows;
         auto reports = s_service->Reports();
         for (size_t i = from; i < reports.size(); ++i) {
@@ -171,7 +190,12 @@ protected:
         }
         return rows;
     }
-    static size_t ReportCount() { return s_service->Reports().size(); }
+    static size_t ReportCount() {
+        FlushReports();
+        return s_service->Reports().size();
+    }
+    // Reports go out from the sender's thread; this waits until all raised so far are posted.
+    static void FlushReports() { EXPECT_TRUE(CReportSender::GetInstance().Flush(std::chrono::seconds(30))); }
 
     // The catalogue tools that carry `tagId`, in catalogue order.
     static std::vector<int> ToolsWithTag(int tagId) {

@@ -1,0 +1,18 @@
+#pragma once
+// One catalogue request ready to post, and what came back. They let the
+// posting run on another thread than the building and the reading: the form
+// is built and the answer read on the UI thread (they use CAppData), while the
+// post itself may run anywhere with an HTTP client of its own.
+#include <cstdint>
+#include <string>
+
+struct CatalogueRequest {
+    std::string path;  // "/front/..."
+    std::string form;  // the joined form fields
+};
+
+struct CatalogueReply {
+    int rc = 0;                // the transport's result (0 = an answer arrived)
+    int32_t responseCode = 0;  // the HTTP status; logged, never tested
+    std::string body;          // the answer as received
+};

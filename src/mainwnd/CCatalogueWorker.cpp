@@ -1,0 +1,69 @@
+#include "mainwnd/CCatalogueWorker.h"
+
+#include <QMetaObject>
+
+#include "download/CDownloadModule.h"
+#include "platform/DebugOutput.h"
+
+CCatalogueWorker::CCatalogueWorker() : m_context(std::make_unique<QObject>()) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+CCatalogueWorker::~CCatalogueWorker() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bStopping = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    // Answers still queued to the context are dropped with it.
+    m_context.reset();
+}
+
+void CCatalogueWorker::Post(Kind kind, CatalogueRequest request, Done done) {
+    const uint64_t generation = ++m_latest[kind];
+    ++m_nPending[kind];
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back({kind, generation, std::move(request), std::move(done)});
+    }
+    m_wake.notify_one();
+}
+
+bool CCatalogueWorker::IsBusy() const {
+    for (int pending : m_nPending)
+        if (pending > 0) return true;
+    return false;
+}
+
+bool CCatalogueWorker::IsCurrent(const Job& job) const {
+    return !Supersedes(job.kind) || job.generation == m_latest[job.kind].load();
+}
+
+void CCatalogueWorker::Run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStopping || !m_jobs.empty(); });
+        if (m_bStopping) return;
+        auto job = std::make_shared<Job>(std::move(m_jobs.front()));
+        m_jobs.pop_front();
+        lock.unlock();
+        auto reply = std::make_shared<CatalogueReply>();
+        // A request already superseded is not sent; its owner still hears of it.
+        if (IsCurrent(*job)) *reply = CDownloadModule::PostCatalogue(m_client, job->request);
+        QMetaObject::invokeMethod(
+            m_context.get(), [this, job, reply] { Deliver(*job, *reply); }, Qt::QueuedConnection);
+        lock.lock();
+    }
+}
+
+void CCatalogueWorker::Deliver(Job& job, const CatalogueReply& reply) {
+    --m_nPending[job.kind];
+    if (IsCurrent(job)) {
+        job.done(reply);
+    } else {
+        platform::OutputDebugStringA("catalogue answer dropped, a newer request replaced it: " + job.request.path);
+    }
+    if (m_idleChanged) m_idleChanged();
+}

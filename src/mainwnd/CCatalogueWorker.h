@@ -1,0 +1,73 @@
+#pragma once
+// The main window's catalogue requests off the UI thread. The window builds a
+// request (CDownloadModule's *Request builders), posts it here with what to do
+// with the answer; one worker thread posts the requests one at a time, in the
+// order they came, with an HTTP client of its own, and the answer comes back to
+// the UI thread through Qt's queue, where `done` reads it into CAppData (which
+// has no lock) and runs the steps that follow.
+//
+// A request of a superseding kind makes every older request of that kind void:
+// it is not sent when it still waits, and its answer is dropped when it comes
+// late. Answers are dropped as well when the worker is gone; the destructor
+// waits for the request in flight (at most the transport's limits).
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "catalogue/CHttpClient.h"
+#include "download/CatalogueRequest.h"
+
+class CCatalogueWorker {
+public:
+    enum Kind {
+        kInOrder,   // start-up requests: each one is answered
+        kTiles,     // what the tile view shows: a page, a search, a tag's tools
+        kPackages,  // the apply flow's package query
+        kKindCount
+    };
+    using Done = std::function<void(const CatalogueReply& reply)>;
+
+    CCatalogueWorker();
+    ~CCatalogueWorker();
+    CCatalogueWorker(const CCatalogueWorker&) = delete;
+    CCatalogueWorker& operator=(const CCatalogueWorker&) = delete;
+
+    // UI thread. `done` runs on the UI thread when the answer arrives, unless
+    // the request was superseded meanwhile.
+    void Post(Kind kind, CatalogueRequest request, Done done);
+    // UI thread: requests posted whose answer has not been handled or dropped.
+    bool IsBusy() const;
+    bool IsBusy(Kind kind) const { return m_nPending[kind] > 0; }
+    // UI thread: called after every answer handled or dropped.
+    void SetIdleChanged(std::function<void()> callback) { m_idleChanged = std::move(callback); }
+
+private:
+    struct Job {
+        Kind kind;
+        uint64_t generation;
+        CatalogueRequest request;
+        Done done;
+    };
+    static bool Supersedes(Kind kind) { return kind != kInOrder; }
+    bool IsCurrent(const Job& job) const;
+    void Run();
+    void Deliver(Job& job, const CatalogueReply& reply);
+
+    std::unique_ptr<QObject> m_context;  // lives on the UI thread; answers are queued to it
+    std::atomic<uint64_t> m_latest[kKindCount] = {};
+    int m_nPending[kKindCount] = {};
+    std::function<void()> m_idleChanged;
+
+    CHttpClient m_client;  // the worker thread's own
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_bStopping = false;
+    std::thread m_thread;
+};

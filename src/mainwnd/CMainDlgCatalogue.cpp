@@ -1,0 +1,97 @@
+// The main window's catalogue requests through its worker: the start-up chain,
+// the tile view's pages and the apply flow's package query. Each answer is read
+// into CAppData on the UI thread when it arrives, and the steps that follow it
+// run then, in the order the start-up and the handlers have always run them.
+#include <QCursor>
+
+#include "app/CAppData.h"
+#include "download/CDownloadModule.h"
+#include "env/ResolveGameFolder.h"
+#include "mainwnd/CCatalogueWorker.h"
+#include "mainwnd/CKZAdapterTileView.h"
+#include "mainwnd/CMainDlg.h"
+
+using namespace soui;
+
+namespace {
+
+// What stays disabled until the start-up's first page is shown: a request
+// built before the game id arrived would carry the wrong one.
+constexpr const char* kStartUpControls[] = {"tag_page", "wnd_page", "edit_search", "left_search"};
+constexpr char kTileView[] = "mod_titleview";
+
+}  // namespace
+
+void CMainDlg::StartCatalogue() {
+    m_pCatalogue = std::make_unique<CCatalogueWorker>();
+    m_pCatalogue->SetIdleChanged([this] { ShowWaiting(); });
+    m_bStarting = true;
+    m_pCatalogue->Post(CCatalogueWorker::kInOrder, CDownloadModule::GameInfoRequest(),
+                       [this](const CatalogueReply& reply) { OnGameInfoAnswer(reply); });
+    ShowWaiting();
+}
+
+void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    engine.ReadGameInfo(reply);
+    ResolveGameFolder();
+
+    // The rest of the start-up needs the game id; the worker answers these in order.
+    using W = CCatalogueWorker;
+    m_pCatalogue->Post(W::kInOrder, CDownloadModule::TagsRequest("1"),
+                       [](const CatalogueReply& r) { CDownloadModule::get_instance().ReadTags(r); });
+    m_pCatalogue->Post(W::kInOrder, CDownloadModule::TagsRequest("2"), [this](const CatalogueReply& r) {
+        CDownloadModule::get_instance().ReadTags(r);
+        FillComboViews();
+    });
+    m_pCatalogue->Post(W::kInOrder, CDownloadModule::AllToolsRequest(),
+                       [](const CatalogueReply& r) { CDownloadModule::get_instance().ReadAllTools(r); });
+    RequestTiles(1, true);
+}
+
+void CMainDlg::RequestTiles(int32_t page, bool layOutBar) {
+    CAppData& app = CAppData::GetInstance();
+    m_pCatalogue->Post(CCatalogueWorker::kTiles,
+                       CDownloadModule::ToolPageRequest(page, app.m_strTagFilter, app.m_strSearchText),
+                       [this, layOutBar](const CatalogueReply& reply) {
+                           std::vector<ToolInfo> tools = CDownloadModule::get_instance().ReadToolPage(reply);
+                           if (layOutBar) UpdatePageBar(CAppData::GetInstance().m_nPageCount);
+                           ShowToolPage(tools);
+                           m_bStarting = false;
+                       });
+    ShowWaiting();
+}
+
+void CMainDlg::RequestToolsByTag(const std::string& tagId) {
+    m_pCatalogue->Post(CCatalogueWorker::kTiles, CDownloadModule::ToolsByTagsRequest(tagId, ""),
+                       [this](const CatalogueReply& reply) {
+                           std::vector<ToolInfo> tools = CDownloadModule::get_instance().ReadToolsByTags(reply);
+                           if (!m_pTileAdapter) return;
+                           m_pTileAdapter->m_ids.clear();
+                           m_pTileAdapter->notifyDataSetChanged();
+                           m_pTileAdapter->SetTools(tools);
+                       });
+    ShowWaiting();
+}
+
+void CMainDlg::RequestPackages(const std::string& toolInfoIds) {
+    m_pCatalogue->Post(CCatalogueWorker::kPackages, CDownloadModule::StartGameDataRequest(toolInfoIds),
+                       [this](const CatalogueReply& reply) {
+                           CDownloadModule::get_instance().ReadStartGameData(reply);
+                           StartDownloadDlg();
+                       });
+    ShowWaiting();
+}
+
+bool CMainDlg::IsWaitingForCatalogue() const { return m_pCatalogue && m_pCatalogue->IsBusy(); }
+
+void CMainDlg::ShowWaiting() {
+    if (!m_pCatalogue) return;
+    for (const char* name : kStartUpControls)
+        if (SWindow* control = FindChildByName(name)) control->EnableWindow(!m_bStarting);
+    // The tiles of the page being left are not to be switched while the next one comes.
+    if (SWindow* tiles = FindChildByName(kTileView))
+        tiles->EnableWindow(!m_bStarting && !m_pCatalogue->IsBusy(CCatalogueWorker::kTiles));
+    if (m_pCatalogue->IsBusy()) setCursor(Qt::BusyCursor);
+    else unsetCursor();
+}
