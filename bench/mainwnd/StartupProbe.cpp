@@ -1,0 +1,105 @@
+// The window program's start as the benchmark sees it: the toolkit, the start
+// report and the main window offscreen, until the first page's tiles are built.
+// Prints "first-page-ms <ms since main> peak-rss-kb <VmHWM>". With
+// "--page-changes N" it then clicks two tag tabs in turn N times and prints
+// "page-change-ms <median of tab click to tiles built>".
+// The settings come from KZDNFBOX_* variables, the folders from KZ_BENCH_DIR.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mainwnd/CKZAdapterTileView.h"
+#include "mainwnd/CMainDlg.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+#include "report/CReportSender.h"
+#include "report/ReportEvents.h"
+#include "toolkit/core/SNotifyCenter.h"
+#include "toolkit/qt/KzCustomWidgets.h"
+#include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/SItemPanel.h"
+#include "toolkit/qt/SListView.h"
+#include "toolkit/qt/WinMsg.h"
+#include "ui/UiResourceRegistration.h"
+
+namespace {
+
+long PeakRssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// The page's tiles are built when the adapter holds the page and the view made its item windows.
+bool TilesBuilt(CMainDlg& dlg) {
+    auto* view = dlg.FindChildByName2<soui::STileView>("mod_titleview");
+    return view && dlg.TileAdapter() && !dlg.TileAdapter()->m_ids.empty() && !dlg.IsWaitingForCatalogue() &&
+           view->GetItemPanel(0) != nullptr;
+}
+
+void WaitUntil(CMainDlg& dlg) {
+    while (!TilesBuilt(dlg)) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication qtApp(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::SetAnsiCodePage(platform::Settings::Get().codepage);
+    CReportSender& reports = CReportSender::GetInstance();
+    int pageChanges = argc == 3 && std::string(argv[1]) == "--page-changes" ? std::atoi(argv[2]) : 0;
+    const char* dir = std::getenv("KZ_BENCH_DIR");
+    if (!dir) return 2;
+
+    soui::SApplication app("SOUIHOST");
+    soui::RegisterVScrollbarSkin(app);
+    app.AttachNotifyCenter(soui::SNotifyCenter::getSingleton());
+    kzui::RegisterNamedIds(app);
+    if (!kzui::RegisterUiResources(app)) return 3;
+    soui::RegisterImageMask(app);
+    soui::RegisterRadio2(app);
+    app.SetToolTipFactory(soui::ToolTipFactory());
+    {
+        ReportAppStart();
+        CMainDlg dlg(CMainDlg::Folders{std::filesystem::path(dir) / "program", std::filesystem::path(dir) / "data"});
+        if (!dlg.Create()) return 4;
+        dlg.SendMessage(soui::WM_INITDIALOG);
+        dlg.ShowWindow(soui::SW_SHOWNORMAL);
+        WaitUntil(dlg);
+        std::printf("first-page-ms %lld peak-rss-kb %ld\n", static_cast<long long>(sinceStart.elapsed()), PeakRssKb());
+        std::fflush(stdout);
+
+        std::vector<double> times;
+        const char* tabs[] = {"tag_pagef", "tag_pageg"};
+        for (int i = 0; i < pageChanges; ++i) {
+            soui::SWindow* tab = dlg.FindChildByName(tabs[i % 2]);
+            if (!tab) return 5;
+            QElapsedTimer click;
+            click.start();
+            QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+            WaitUntil(dlg);
+            times.push_back(static_cast<double>(click.nsecsElapsed()) / 1e6);
+        }
+        if (!times.empty()) {
+            std::sort(times.begin(), times.end());
+            std::printf("page-change-ms %.2f\n", times[times.size() / 2]);
+            std::fflush(stdout);
+        }
+        dlg.DestroyWindow();
+    }
+    reports.Shutdown();
+    soui::SNotifyCenter::getSingleton().Clear();
+    app.DetachNotifyCenter();
+    return 0;
+}
