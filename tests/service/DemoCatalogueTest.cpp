@@ -170,3 +170,32 @@ TEST(CatalogueFileTest, MissingOrBrokenFilesAreRefused) {
 
 }  // namespace
 }  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+TEST(DemoModelSize, FilledUpToTheToolCountWithUniqueIdsAndTheDemoToolsFiles) {
+    const service::CatalogueModel demo = service::MakeDemoModel();
+    EXPECT_EQ(service::MakeDemoModel(10).tools.size(), demo.tools.size()) << "a count below the demo's keeps it";
+    const service::CatalogueModel big = service::MakeDemoModel(10000);
+    ASSERT_EQ(big.tools.size(), 10000u);
+    std::set<int> ids;
+    std::set<std::string> demoIcons, demoPackages;
+    for (const auto& tool : demo.tools) {
+        demoIcons.insert(tool.toolIconUrl);
+        demoPackages.insert(tool.plugin.downloadPath);
+    }
+    std::set<int> tabTags;
+    for (const auto& tag : service::DemoTabTags()) tabTags.insert(tag.tagId);
+    for (size_t i = 0; i < big.tools.size(); ++i) {
+        const auto& tool = big.tools[i];
+        EXPECT_TRUE(ids.insert(tool.toolInfoId).second) << tool.toolInfoId;
+        if (i < demo.tools.size()) continue;
+        EXPECT_TRUE(demoIcons.count(tool.toolIconUrl)) << tool.toolInfoId;
+        EXPECT_TRUE(demoPackages.count(tool.plugin.downloadPath)) << tool.toolInfoId;
+        EXPECT_TRUE(tabTags.count(tool.toolTagId)) << tool.toolInfoId;
+    }
+}
+
+}  // namespace
+}  // namespace servicetest
