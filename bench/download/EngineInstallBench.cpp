@@ -80,9 +80,10 @@ double EngineRound(const fs::path& root) {
     CDownloadModule engine;
     engine.SetFailureReporter([](const std::string& name) { std::fprintf(stderr, "download failed: %s\n", name.c_str()); });
     InstallWaiter waiter;
-    CPatchInstaller installer(&waiter, nullptr, engine);
     auto& center = soui::SNotifyCenter::getSingleton();
     center.Clear();
+    // After the clear: the installer registers the events of its own worker.
+    CPatchInstaller installer(&waiter, nullptr, engine);
     center.addEvent<EventKZDownFileProgress>();
     center.addEvent<EventKZDownloadSuccess>();
     center.RegisterEventMap(soui::Subscriber(

@@ -5,12 +5,15 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "UiTestApp.h"
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "support/FakeMachine.h"
+#include "toolkit/core/SNotifyCenter.h"
 #include "toolkit/qt/SProgress.h"
 #include "toolkit/qt/WinMsg.h"
 #include "ui/CDownloadDlg.h"
@@ -52,8 +55,20 @@ protected:
         plugin.name = name;
         plugin.downloadUrl = "https://127.0.0.1:1/" + name + ".zip";
         CAppData::GetInstance().m_mapPluginInfo[id] = plugin;
-        if (present)
+        if (present) {
             testsupport::WriteFile(m_machine.dir() / "mod" / name / "Replace_Tool" / "KZReplaceTool.exe", "x");
+            testsupport::WriteFile(m_machine.dir() / "mod" / name / "Replace_Tool" / "Replace_Files" / "a.NPK", "npk");
+        }
+    }
+    // The install worker's outcomes arrive through the notify center.
+    template <class Done>
+    bool PumpUntil(Done done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            soui::SNotifyCenter::getSingleton().RunPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
     }
 
     QString Status() const { return m_dlg->FindChildByName("text_progress")->GetWindowText(); }
@@ -129,7 +144,7 @@ TEST_F(DownloadDlgTest, ProgressShowsInTheStatusLineAndTheBar) {
         AddPackage(id, "pkg_" + std::to_string(id), false);
     m_dlg->StartInstall();
     EXPECT_EQ(Bar(), 0);
-    m_dlg->OnDownloadSuccess(1);
+    m_dlg->OnDownloadSuccess(999, m_dlg->Installer().CurrentInstallId());  // not queued: only the count moves
     m_dlg->OnDownloadProgress(47);
     EXPECT_EQ(Status(), QStringLiteral("插件下载中...47%(2/7)"));
     EXPECT_EQ(Bar(), 47);
@@ -140,7 +155,8 @@ TEST_F(DownloadDlgTest, ProgressShowsInTheStatusLineAndTheBar) {
 TEST_F(DownloadDlgTest, FinishFiresOnceThenTheButtonsDoNothing) {
     AddPackage(3, "pkg_present", true);
     m_dlg->StartInstall();
-    EXPECT_EQ(m_log.finish, 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_log.finish == 1; }));
+    EXPECT_TRUE(m_dlg->Installer().Failures().empty());
     EXPECT_EQ(m_engine.task_count(), 0u);
     ASSERT_TRUE(uitest::ClickNamed(*m_dlg, "btn_cancel"));
     ASSERT_TRUE(uitest::ClickNamed(*m_dlg, "btn_download_close"));
