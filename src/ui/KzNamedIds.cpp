@@ -86,6 +86,9 @@ const soui::NamedIdEntry kTable[] = {
     {"btn_sure", 65610},
     {"text_login_tip", 65611},
     {"wke_login", 65612},
+    // The support panel's QR code and thank-you line, filled from the settings.
+    {"img_qrcode", 65613},
+    {"text_thanks", 65614},
 };
 
 }  // namespace

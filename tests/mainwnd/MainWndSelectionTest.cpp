@@ -181,5 +181,36 @@ TEST_F(MainWndSelectionTest, ApplyDownloadsThePackagesAndEndsWithTheCompletionMe
     EXPECT_EQ(m_dlg->DownloadDlg(), first);
 }
 
+TEST_F(MainWndSelectionTest, FailedPackagesEndTheApplyWithAMessageNamingThem) {
+    OpenMainWindow();
+    TurnOn(1003);
+    TurnOn(1004);
+    TurnOn(1008);
+    ASSERT_TRUE(s_service->SetFault("error500@/files/packages/kz_1004.zip"));
+    // A package the service no longer has answers 404.
+    const fs::path gone = s_service->dataDir() / "files" / "packages" / "kz_1008.zip";
+    const fs::path aside = s_service->dataDir() / "kz_1008.zip.aside";
+    fs::rename(gone, aside);
+    ModalAnswerer answerer({CMessageDlg::kResultSure});
+    Click("mod_btn_start");
+    const bool ended = WaitFor([&] { return !answerer.seen.empty(); }, 60000);
+    fs::rename(aside, gone);
+    ASSERT_TRUE(ended);
+    const QString text = answerer.seen[0].text;
+    EXPECT_NE(answerer.seen[0].title, QStringLiteral("下载成功"));
+    auto name = [&](int32_t id) { return QString::fromStdU16String(platform::AnsiToWide(CAppData::GetInstance().m_mapTileTools[id].toolName)); };
+    EXPECT_TRUE(text.contains(name(1004))) << text.toStdString();
+    EXPECT_TRUE(text.contains(name(1008))) << text.toStdString();
+    EXPECT_FALSE(text.contains(name(1003))) << "only the failed patches are named";
+    EXPECT_TRUE(m_opened.empty()) << "the failure message opens nothing";
+    EXPECT_FALSE(m_dlg->DownloadDlg()->isVisible());
+    EXPECT_FALSE(m_dlg->GetRoot()->IsDisabled());
+    for (const char* failed : {"kz_1004", "kz_1008"}) {
+        std::error_code ec;
+        const fs::path folder = fs::path(CAppData::GetInstance().m_strDnfModDir) / failed;
+        EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder, ec)) << "no NPK of a failed patch: " << failed;
+    }
+}
+
 }  // namespace
 }  // namespace mainwndtest

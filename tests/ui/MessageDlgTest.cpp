@@ -93,7 +93,7 @@ TEST(MessageDlgTest, EachModeSetsTitleCaptionsAndButtons) {
 }
 
 TEST(MessageDlgTest, ModeOutsideTheTableKeepsTheLayoutTexts) {
-    for (int mode : {0, 8}) {
+    for (int mode : {0, 9}) {
         auto dlg = InitDialog(QStringLiteral("x"), mode);
         ASSERT_TRUE(dlg);
         EXPECT_EQ(TextOf(*dlg, "wnd_title"), QStringLiteral("插件冲突提示"));
