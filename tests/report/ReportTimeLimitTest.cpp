@@ -1,4 +1,5 @@
 #include <chrono>
+#include <thread>
 
 #include "ReportFixture.h"
 #include "platform/DebugOutput.h"
@@ -48,6 +49,9 @@ TEST_F(ReportTest, AFullQueueDropsTheOldestWaitingReport) {
     platform::DebugOutputCapture capture;
     CReportSender sender;
     sender.Enqueue("stuck\t", stuck);  // holds the sender for its 5 seconds
+    // Only once the sender holds it does the queue count the reports below.
+    for (int i = 0; i < 500 && sender.WaitingCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(sender.WaitingCount(), 0u);
     const int total = static_cast<int>(CReportSender::kMaxWaitingReports) + 2;
     for (int i = 0; i < total; ++i) sender.Enqueue(Body(i), target);
     EXPECT_EQ(sender.WaitingCount(), CReportSender::kMaxWaitingReports);
