@@ -4,6 +4,7 @@
 
 #include "deploy/FileSha256.h"
 #include "deploy/PlaceFile.h"
+#include "env/IsNpkFileName.h"
 
 namespace fs = std::filesystem;
 
@@ -37,19 +38,12 @@ DeployFileState Classify(const DeployedPatch& patch, const DeployedFile& file, c
     return disk.exists ? DeployFileState::Changed : DeployFileState::Missing;
 }
 
-bool HasNpkExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-    return ext == ".NPK";
-}
-
 std::vector<fs::path> NpkFiles(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && HasNpkExtension(it->path().filename().string()))
+        if (it->is_regular_file(typeError) && IsNpkFileName(it->path().filename().string()))
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());

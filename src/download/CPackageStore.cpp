@@ -19,6 +19,7 @@
 #include "download/ExtractZip.h"
 #include "download/PackageFolderLock.h"
 #include "env/FileExists.h"
+#include "env/IsNpkFileName.h"
 #include "env/NativePath.h"
 #include "platform/TextCodec.h"
 
@@ -34,14 +35,6 @@ std::atomic<unsigned> g_sequence{0};
 
 std::u16string Unique() {
     return platform::Utf8ToWide(std::to_string(::getpid()) + "-" + std::to_string(++g_sequence));
-}
-
-bool HasNpkExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext == ".NPK";
 }
 
 std::string CauseOf(const std::error_code& ec, const char* otherwise) {
@@ -216,7 +209,7 @@ PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code failed;
         const std::string name = it->path().filename().native();
-        if (!HasNpkExtension(name) || !it->is_regular_file(failed)) continue;
+        if (!IsNpkFileName(name) || !it->is_regular_file(failed)) continue;
         const fs::path partial = target / (kPartPrefix + platform::WideToUtf8(Unique()));
         staged.emplace_back(partial, target / name);
         failed = CopyFileBytes(it->path(), partial);

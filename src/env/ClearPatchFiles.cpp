@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "deploy/CGameDeployer.h"
+#include "env/IsNpkFileName.h"
 #include "platform/DebugOutput.h"
 
 namespace fs = std::filesystem;
@@ -10,14 +11,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kPatchPrefix[] = "!!!KZ_";
-
-bool HasNpkExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext == ".NPK";
-}
 
 }  // namespace
 
@@ -31,7 +24,7 @@ ClearResult ClearPatchFiles(const fs::path& gameDir, bool deleteFiles, const fs:
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string name = it->path().filename().string();
-        if (!HasNpkExtension(name)) continue;
+        if (!IsNpkFileName(name)) continue;
         ++result.npkFiles;
         if (name.rfind(kPatchPrefix, 0) != 0) continue;
         result.patches.push_back(it->path());
