@@ -26,6 +26,7 @@ struct Spot {
     int x, y;
 };
 constexpr Spot kFirstTileSwitch{227, 392};  // "btn_turnon" of the first tile
+constexpr Spot kThirdTileSwitch{707, 392};   // and of the third (no conflict with the first)
 constexpr Spot kStartButton{1173, 730};     // "mod_btn_start"
 constexpr Spot kSearchBox{882, 102};        // "edit_search"
 constexpr Spot kMaxButton{1284, 31};        // "btn_max", and "btn_restore" in its place
@@ -150,9 +151,6 @@ protected:
 };
 
 TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
-    // Open problem: under openbox the download window, once closed, is not mapped
-    // again by the next apply (the offscreen apply tests reuse it fine).
-    GTEST_SKIP() << "the download window does not come back on a second apply under openbox (open)";
     ASSERT_TRUE(StartDesktop());
     std::string main = StartProgram();
     ASSERT_FALSE(main.empty());
@@ -167,12 +165,16 @@ TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
     EXPECT_TRUE(WaitGone("^正在下载$"));
     EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty()) << "the program ended";
 
-    // The main window is usable again and the same window comes back for a second
-    // apply, once the first download has ended behind the hidden window.
-    s_service->ClearFaults();
+    // The main window is usable again: a second patch turns on, and the same
+    // window comes back for a second apply once the first download has ended
+    // behind it. The first package is on disk by then and is not fetched again;
+    // the second one is slowed down so that the window stays up to be seen.
     std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+    ASSERT_TRUE(s_service->SetFault("delay:3000@/files/packages/*"));
+    ASSERT_TRUE(Click(main, kThirdTileSwitch));
     ASSERT_TRUE(Click(main, kStartButton));
     EXPECT_FALSE(WaitWindow("^正在下载$").empty()) << "the download window did not come back";
+    s_service->ClearFaults();
 
     // Alt+F4 on the completion message is its close button: nothing is opened.
     std::string done = WaitWindow("^下载成功$", 60000);
