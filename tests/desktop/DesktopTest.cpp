@@ -208,25 +208,41 @@ TEST_F(DesktopTest, EnterInTheSearchBoxSearches) {
     EXPECT_TRUE(WaitUntil([&] { return tiles() != before; })) << "Enter did not search";
 }
 
-// The window is not scaled down (below a factor of 1 Qt paints it wrongly on
-// X11); it starts with its title bar inside the work area, under no panel.
-TEST_F(DesktopTest, ASmallScreenWithATopPanelKeepsTheTitleBarInTheWorkArea) {
+// On a screen smaller than the window the whole window is drawn at a factor
+// that fits the work area (panel excluded); clicks land on the scaled controls.
+TEST_F(DesktopTest, ASmallScreenWithATopPanelDrawsTheWholeWindowInsideTheWorkArea) {
     ASSERT_TRUE(StartDesktop({.width = 1280, .height = 720, .topMargin = 30}));
     auto area = m_desktop->WorkArea();
     ASSERT_TRUE(area);
     ASSERT_EQ(area->y, 30);
     std::string main = StartProgram();
     ASSERT_FALSE(main.empty());
+    auto inside = [&](const WindowGeometry& g) {
+        return g.x >= area->x && g.y >= area->y && g.x + g.width <= area->x + area->width &&
+               g.y + g.height <= area->y + area->height;
+    };
     auto g = m_desktop->Geometry(main);
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->x, area->x);
-    EXPECT_EQ(g->y, area->y) << "the title bar is not at the top of the work area";
-    // Maximise still reaches the top-left corner, and restore keeps it there.
-    ASSERT_TRUE(Click(main, kMaxButton));
+    EXPECT_TRUE(inside(*g)) << g->x << "," << g->y << " " << g->width << "x" << g->height;
+    const double scale = g->width / 1340.0;
+    EXPECT_NEAR(scale, 690.0 / 826.0, 0.011);
+    EXPECT_NEAR(g->height, 826 * scale, 2);
+    auto at = [&](Spot spot) { return Spot{int(spot.x * scale), int(spot.y * scale)}; };
+
+    // Maximise centres the drawn window in the work area; restore brings it back.
+    ASSERT_TRUE(Click(main, at(kMaxButton)));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto zoomed = m_desktop->Geometry(main);
     ASSERT_TRUE(zoomed);
-    EXPECT_EQ(zoomed->y, area->y);
+    EXPECT_TRUE(inside(*zoomed));
+    EXPECT_LE(std::abs(zoomed->x + zoomed->width / 2 - (area->x + area->width / 2)), 1);
+    ASSERT_TRUE(Click(main, at(kMaxButton)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Hit-testing follows the factor: a tile's switch, then the start button.
+    ASSERT_TRUE(Click(main, at(kFirstTileSwitch)));
+    ASSERT_TRUE(Click(main, at(kStartButton)));
+    EXPECT_FALSE(WaitWindow("^下载成功$", 60000).empty()) << "the scaled controls did not take the clicks";
 }
 
 TEST_F(DesktopTest, MaximiseCentresInTheWorkAreaAndRestoreReturns) {

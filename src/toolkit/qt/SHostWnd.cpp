@@ -1,6 +1,9 @@
 #include "toolkit/qt/SHostWnd.h"
 
 #include <QCloseEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -8,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <pugixml.hpp>
 
 #include "platform/DebugOutput.h"
@@ -109,7 +113,7 @@ bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
         if (size.width() <= 0) size.setWidth(std::max(1, want.width()));
         if (size.height() <= 0) size.setHeight(std::max(1, want.height()));
     }
-    if (!m_bResizable) setFixedSize(size);
+    if (!m_bResizable) setFixedSize(FitToScreen(size));
     else {
         resize(size);
         if (!m_szMin.isEmpty()) setMinimumSize(m_szMin);
@@ -119,6 +123,53 @@ bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
     if (app && app->GetToolTipFactory() && WantsToolTip()) m_pTipCtrl = app->GetToolTipFactory()->CreateToolTip(this);
     m_bCreated = true;
     return true;
+}
+
+double SHostWnd::FitScale(const QSize& available, const QSize& window) {
+    if (available.isEmpty() || window.isEmpty()) return 1.0;
+    const double fit =
+        std::min(double(available.width()) / window.width(), double(available.height()) / window.height());
+    return std::min(1.0, std::floor(fit * 100.0 + 1e-9) / 100.0);
+}
+
+// Qt draws widgets wrongly below a scale factor of 1, so a window too large for
+// its screen is drawn through a graphics view instead: the layout keeps its
+// coordinates, painting and hit-testing follow the view's factor.
+QSize SHostWnd::FitToScreen(const QSize& size) {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return size;
+    const QRect area = AvailableArea();
+    const double scale = FitScale(area.size(), size);
+    if (scale >= 1.0 || scale <= 0.0) return size;
+    m_scale = scale;
+    platform::OutputDebugStringA("window " + m_strLayout + ": the available area is " + std::to_string(area.width()) +
+                                 "x" + std::to_string(area.height()) + ", drawn at " + std::to_string(scale));
+    auto* scene = new QGraphicsScene(this);
+    m_pRoot->setParent(nullptr);
+    m_pRoot->setGeometry(0, 0, size.width(), size.height());
+    scene->addWidget(m_pRoot);
+    scene->setSceneRect(0, 0, size.width(), size.height());
+    m_pScaleView = new QGraphicsView(scene, this);
+    m_pScaleView->setFrameShape(QFrame::NoFrame);
+    m_pScaleView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pScaleView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pScaleView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pScaleView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                                 QPainter::TextAntialiasing);
+    m_pScaleView->setMouseTracking(true);
+    if (m_bTranslucent) {
+        m_pScaleView->setStyleSheet(QStringLiteral("background: transparent"));
+        m_pScaleView->viewport()->setAutoFillBackground(false);
+    }
+    m_pScaleView->scale(scale, scale);
+    const QSize scaled(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+    m_pScaleView->setGeometry(0, 0, scaled.width(), scaled.height());
+    return scaled;
+}
+
+QPoint SHostWnd::MapFromControl(const QWidget* from, const QPoint& pt) const {
+    if (!m_pScaleView) return from->mapTo(this, pt);
+    return mapFromGlobal(from->mapToGlobal(pt));
 }
 
 void SHostWnd::DestroyWindow() {
@@ -265,7 +316,7 @@ void SHostWnd::KillTimer(int id) {
 
 void SHostWnd::RelayMouseToToolTip(SWindow* from, unsigned msg, const QPoint& local) {
     if (!m_pTipCtrl || !from) return;
-    QPoint pt = from->mapTo(this, local);
+    QPoint pt = MapFromControl(from, local);
     if (msg == WM_MOUSEMOVE) {
         SWindow* tool = from;
         while (tool && tool->GetToolTipText().isEmpty()) tool = tool->GetParentWnd();
@@ -275,7 +326,8 @@ void SHostWnd::RelayMouseToToolTip(SWindow* from, unsigned msg, const QPoint& lo
         } else {
             // The text is part of the id: a list reuses its row windows for other rows.
             TIPID id{reinterpret_cast<uintptr_t>(tool), static_cast<uintptr_t>(qHash(tool->GetToolTipText()))};
-            QRect rc(tool->mapTo(this, QPoint(0, 0)), tool->size());
+            const QPoint topLeft = MapFromControl(tool, QPoint(0, 0));
+            QRect rc(topLeft, MapFromControl(tool, QPoint(tool->width(), tool->height())) - QPoint(1, 1));
             m_pTipCtrl->UpdateTip(id, rc, tool->GetToolTipText());
             m_lastTool = id;
         }
@@ -294,7 +346,8 @@ int SHostWnd::SizeType() const {
 }
 
 void SHostWnd::resizeEvent(QResizeEvent*) {
-    if (m_pRoot) m_pRoot->setGeometry(rect());
+    if (m_pScaleView) m_pScaleView->setGeometry(rect());
+    else if (m_pRoot) m_pRoot->setGeometry(rect());
     OnSize(SizeType(), size());
 }
 

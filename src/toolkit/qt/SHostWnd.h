@@ -20,6 +20,7 @@
 #include "toolkit/qt/IToolTip.h"
 #include "toolkit/qt/SWindow.h"
 
+class QGraphicsView;
 class QTimer;
 
 namespace pugi {
@@ -83,6 +84,14 @@ public:
     // fits, its top-left corner always inside.
     static QPoint KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area);
     void SetTopmost(bool topmost);
+    // The factor at which the whole window is drawn: below 1 when a fixed-size
+    // window is larger than the available area it starts in, otherwise 1.
+    double Scale() const { return m_scale; }
+    // The largest factor (at most 1, in whole hundredths rounded down) at which
+    // `window` fits `available`; 1 when either is empty.
+    static double FitScale(const QSize& available, const QSize& window);
+    // `pt` of `from` (a control of this window) in this window's own pixels.
+    QPoint MapFromControl(const QWidget* from, const QPoint& pt) const;
     void SetWindowText(const QString& text) { setWindowTitle(text); }
     QString GetWindowText() const { return windowTitle(); }
     void SetTimer(int id, int elapseMs);
@@ -124,6 +133,8 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void Zoom(bool zoom);
     int SizeType() const;
+    // Draws the window at a factor when it does not fit its screen; returns the size it takes.
+    QSize FitToScreen(const QSize& size);
 
     std::string m_strLayout;
     SWindow* m_pRoot = nullptr;
@@ -139,6 +150,8 @@ protected:
     TIPID m_lastTool;
     bool m_bZoomed = false;
     QPoint m_normalPos;
+    double m_scale = 1.0;
+    QGraphicsView* m_pScaleView = nullptr;
 
     friend class SCaption;
     QPoint m_dragOffset;

@@ -2,6 +2,9 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -210,8 +213,17 @@ bool SWindow::SetAttribute(const std::string& name, const std::string& value, bo
 SWindow* SWindow::GetParentWnd() const { return dynamic_cast<SWindow*>(parentWidget()); }
 
 SHostWnd* SWindow::GetHostWnd() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    const QWidget* top = this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
         if (auto* host = dynamic_cast<SHostWnd*>(w)) return host;
+        top = w;
+    }
+    // A window drawn at a scale holds its root in a graphics view.
+    if (QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
+        if (QGraphicsScene* scene = proxy->scene())
+            for (QGraphicsView* view : scene->views())
+                if (auto* host = dynamic_cast<SHostWnd*>(view->parentWidget())) return host;
+    }
     return nullptr;
 }
 
@@ -611,7 +623,7 @@ void SWindow::mouseReleaseEvent(QMouseEvent* e) {
     bool inside = rect().contains(e->position().toPoint());
     QPoint hostPt;
     QPointer<SHostWnd> host = GetHostWnd();
-    if (host) hostPt = mapTo(host, e->position().toPoint());
+    if (host) hostPt = host->MapFromControl(this, e->position().toPoint());
     if (wasPushed && inside) OnClick();  // may close or destroy the window
     if (guard) ModifyState(0, WndState_PushDown);
     if (host) host->NotifyLButtonUp(hostPt);

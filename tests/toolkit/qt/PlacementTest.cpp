@@ -1,6 +1,7 @@
 // Where popups and windows go on a screen: a menu at the bottom-right corner
 // opens up and left, a tooltip near the bottom edge goes above the cursor,
-// and a window larger than the screen's area keeps its title bar inside it.
+// a window keeps its title bar inside the area, and a window larger than the
+// area is drawn at a factor that fits it.
 #include <gtest/gtest.h>
 
 #include "toolkit/qt/PopupPlacement.h"
@@ -47,3 +48,28 @@ TEST(HostWindowPlacement, TheTopLeftCornerStaysInTheAvailableArea) {
 }
 
 }  // namespace
+
+TEST(HostWindowScale, AWindowLargerThanTheAreaIsDrawnAtAFactorThatFits) {
+    struct Row {
+        const char* what;
+        QSize available;
+        QSize window;
+        double want;
+    } rows[] = {
+        {"fits: drawn 1:1", {1920, 1040}, {1340, 826}, 1.0},
+        {"exactly fits", {1340, 826}, {1340, 826}, 1.0},
+        {"1280 x 720 under a panel: the height decides", {1280, 690}, {1340, 826}, 0.83},
+        {"1366 x 768 under a panel", {1366, 740}, {1340, 826}, 0.89},
+        {"narrow: the width decides", {1000, 1000}, {1340, 826}, 0.74},
+        {"no area known", {}, {1340, 826}, 1.0},
+    };
+    for (const Row& row : rows) {
+        const double scale = soui::SHostWnd::FitScale(row.available, row.window);
+        EXPECT_DOUBLE_EQ(scale, row.want) << row.what;
+        // Rounded down: the drawn window never overhangs.
+        if (!row.available.isEmpty()) {
+            EXPECT_LE(int(row.window.width() * scale), row.available.width()) << row.what;
+            EXPECT_LE(int(row.window.height() * scale), row.available.height()) << row.what;
+        }
+    }
+}
