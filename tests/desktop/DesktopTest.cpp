@@ -245,37 +245,43 @@ TEST_F(DesktopTest, ASmallScreenWithATopPanelDrawsTheWholeWindowInsideTheWorkAre
     EXPECT_FALSE(WaitWindow("^下载成功$", 60000).empty()) << "the scaled controls did not take the clicks";
 }
 
-TEST_F(DesktopTest, MaximiseCentresInTheWorkAreaAndRestoreReturns) {
+// Maximise draws the whole window at the factor that fills the work area and
+// centres it there; restore brings back 1:1 and the place it had.
+TEST_F(DesktopTest, MaximiseFillsTheWorkAreaScaledAndRestoreReturns) {
     ASSERT_TRUE(StartDesktop({.width = 1920, .height = 1080, .topMargin = 40}));
     std::string main = StartProgram();
     ASSERT_FALSE(main.empty());
     ASSERT_TRUE(m_desktop->X("xdotool windowmove --sync " + main + " 20 60"));
     auto before = m_desktop->Geometry(main);
     ASSERT_TRUE(before);
+    ASSERT_EQ(before->width, 1340);
     auto area = m_desktop->WorkArea();
     ASSERT_TRUE(area);
-    auto centred = [&] {
+    // 1920 x 1040: the height decides, 1040 / 826 rounded down to 1.25.
+    auto filled = [&] {
         auto g = m_desktop->Geometry(main);
-        return g && std::abs(g->x + g->width / 2 - (area->x + area->width / 2)) <= 1 &&
+        return g && g->width == 1675 && g->height == 1032 &&
+               std::abs(g->x + g->width / 2 - (area->x + area->width / 2)) <= 1 &&
                std::abs(g->y + g->height / 2 - (area->y + area->height / 2)) <= 1;
     };
     auto atStart = [&] {
         auto g = m_desktop->Geometry(main);
-        return g && g->x == before->x && g->y == before->y;
+        return g && g->x == before->x && g->y == before->y && g->width == 1340 && g->height == 826;
     };
+    auto zoomed = [](Spot spot) { return Spot{int(spot.x * 1.25), int(spot.y * 1.25)}; };
     // The buttons: maximise, then restore in its place.
     ASSERT_TRUE(Click(main, kMaxButton));
-    EXPECT_TRUE(WaitUntil(centred, 5000)) << "maximise did not centre";
-    ASSERT_TRUE(Click(main, kMaxButton));
+    EXPECT_TRUE(WaitUntil(filled, 5000)) << "maximise did not fill the work area";
+    ASSERT_TRUE(Click(main, zoomed(kMaxButton)));
     EXPECT_TRUE(WaitUntil(atStart, 5000)) << "restore did not return";
     // The caption's double-click does the same.
     ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync --window " + main + " " + std::to_string(kCaption.x) + " " +
                              std::to_string(kCaption.y) + " click --repeat 2 --delay 80 1"));
-    EXPECT_TRUE(WaitUntil(centred, 5000)) << "double-click did not maximise";
+    EXPECT_TRUE(WaitUntil(filled, 5000)) << "double-click did not maximise";
     auto now = m_desktop->Geometry(main);
     ASSERT_TRUE(now);
-    ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync " + std::to_string(now->x + kCaption.x) + " " +
-                             std::to_string(now->y + kCaption.y) + " click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(m_desktop->X("xdotool mousemove --sync " + std::to_string(now->x + zoomed(kCaption).x) + " " +
+                             std::to_string(now->y + zoomed(kCaption).y) + " click --repeat 2 --delay 80 1"));
     EXPECT_TRUE(WaitUntil(atStart, 5000)) << "double-click did not restore";
 }
 

@@ -22,6 +22,11 @@
 
 namespace soui {
 
+namespace {
+// Beyond this a maximised window only grows its pixels.
+constexpr double kLargestZoom = 4.0;
+}  // namespace
+
 SHostWnd::SHostWnd(const std::string& layoutResId) : QWidget(nullptr), m_strLayout(layoutResId) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setMouseTracking(true);
@@ -113,42 +118,59 @@ bool SHostWnd::CreateFromXml(const pugi::xml_node& soui, QWidget* owner) {
         if (size.width() <= 0) size.setWidth(std::max(1, want.width()));
         if (size.height() <= 0) size.setHeight(std::max(1, want.height()));
     }
-    if (!m_bResizable) setFixedSize(FitToScreen(size));
-    else {
+    if (!m_bResizable) {
+        m_szLayout = size;
+        setFixedSize(size);
+    } else {
         resize(size);
         if (!m_szMin.isEmpty()) setMinimumSize(m_szMin);
     }
     m_pRoot->setGeometry(0, 0, size.width(), size.height());
     m_pRoot->UpdateChildrenPosition();
+    if (!m_bResizable) FitToScreen();
     if (app && app->GetToolTipFactory() && WantsToolTip()) m_pTipCtrl = app->GetToolTipFactory()->CreateToolTip(this);
     m_bCreated = true;
     return true;
 }
 
-double SHostWnd::FitScale(const QSize& available, const QSize& window) {
+double SHostWnd::FitScale(const QSize& available, const QSize& window, double largest) {
     if (available.isEmpty() || window.isEmpty()) return 1.0;
     const double fit =
         std::min(double(available.width()) / window.width(), double(available.height()) / window.height());
-    return std::min(1.0, std::floor(fit * 100.0 + 1e-9) / 100.0);
+    return std::min(largest, std::floor(fit * 100.0 + 1e-9) / 100.0);
 }
 
-// Qt draws widgets wrongly below a scale factor of 1, so a window too large for
-// its screen is drawn through a graphics view instead: the layout keeps its
-// coordinates, painting and hit-testing follow the view's factor.
-QSize SHostWnd::FitToScreen(const QSize& size) {
+void SHostWnd::FitToScreen() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return size;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
     const QRect area = AvailableArea();
-    const double scale = FitScale(area.size(), size);
-    if (scale >= 1.0 || scale <= 0.0) return size;
-    m_scale = scale;
+    const double scale = FitScale(area.size(), m_szLayout);
+    if (scale >= 1.0 || scale <= 0.0) return;
     platform::OutputDebugStringA("window " + m_strLayout + ": the available area is " + std::to_string(area.width()) +
                                  "x" + std::to_string(area.height()) + ", drawn at " + std::to_string(scale));
+    m_startScale = scale;
+    DrawAtScale(scale);
+}
+
+void SHostWnd::DrawAtScale(double scale) {
+    if (!m_pScaleView) EmbedRootInView();
+    m_drawScale = scale;
+    m_pScaleView->setTransform(QTransform::fromScale(scale, scale));
+    setFixedSize(std::max(1, int(m_szLayout.width() * scale)), std::max(1, int(m_szLayout.height() * scale)));
+    m_pScaleView->setGeometry(rect());
+}
+
+// Qt draws widgets wrongly below a scale factor of 1 and cannot change its
+// factor while running, so a window drawn at a factor shows its root through a
+// graphics view: the layout keeps its coordinates, painting and hit-testing
+// follow the view's transform.
+void SHostWnd::EmbedRootInView() {
     auto* scene = new QGraphicsScene(this);
     m_pRoot->setParent(nullptr);
-    m_pRoot->setGeometry(0, 0, size.width(), size.height());
+    m_pRoot->setGeometry(0, 0, m_szLayout.width(), m_szLayout.height());
     scene->addWidget(m_pRoot);
-    scene->setSceneRect(0, 0, size.width(), size.height());
+    m_pRoot->setVisible(true);
+    scene->setSceneRect(0, 0, m_szLayout.width(), m_szLayout.height());
     m_pScaleView = new QGraphicsView(scene, this);
     m_pScaleView->setFrameShape(QFrame::NoFrame);
     m_pScaleView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -161,10 +183,7 @@ QSize SHostWnd::FitToScreen(const QSize& size) {
         m_pScaleView->setStyleSheet(QStringLiteral("background: transparent"));
         m_pScaleView->viewport()->setAutoFillBackground(false);
     }
-    m_pScaleView->scale(scale, scale);
-    const QSize scaled(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
-    m_pScaleView->setGeometry(0, 0, scaled.width(), scaled.height());
-    return scaled;
+    m_pScaleView->setVisible(true);
 }
 
 QPoint SHostWnd::MapFromControl(const QWidget* from, const QPoint& pt) const {
@@ -274,9 +293,11 @@ void SHostWnd::Zoom(bool zoom) {
     if (zoom) {
         m_normalPos = pos();
         m_bZoomed = true;
+        if (!m_bResizable && !m_szLayout.isEmpty()) DrawAtScale(FitScale(AvailableArea().size(), m_szLayout, kLargestZoom));
         CenterWindow();
     } else {
         m_bZoomed = false;
+        if (m_pScaleView) DrawAtScale(m_startScale);
         move(KeepTopLeftInside(m_normalPos, size(), AvailableArea()));
     }
     OnSize(m_bZoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, size());

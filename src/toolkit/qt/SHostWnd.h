@@ -71,8 +71,10 @@ public:
     void CenterWindow(QWidget* over = nullptr);
     // Brings a minimised, hidden or covered window back, restored and in front.
     void BringToFront();
-    // Maximised by our own flag: a fixed-size window cannot grow, so maximise
-    // centres it in the available area and restore puts it back where it was.
+    // Maximised by our own flag: a fixed-size window's layout cannot grow, so
+    // maximise draws the whole window at the factor that fills the available
+    // area and centres it there; restore returns to the start factor and to
+    // where the window was.
     bool IsZoomed() const { return m_bZoomed; }
     // The caption's double-click: maximise, or restore when maximised.
     void ToggleZoom();
@@ -84,12 +86,13 @@ public:
     // fits, its top-left corner always inside.
     static QPoint KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area);
     void SetTopmost(bool topmost);
-    // The factor at which the whole window is drawn: below 1 when a fixed-size
-    // window is larger than the available area it starts in, otherwise 1.
-    double Scale() const { return m_scale; }
-    // The largest factor (at most 1, in whole hundredths rounded down) at which
-    // `window` fits `available`; 1 when either is empty.
-    static double FitScale(const QSize& available, const QSize& window);
+    // The factor at which the whole window is drawn now: below 1 when a
+    // fixed-size window is larger than the available area it starts in, above
+    // 1 when it is maximised on a larger area, otherwise 1.
+    double Scale() const { return m_drawScale; }
+    // The largest factor (at most `largest`, in whole hundredths rounded down)
+    // at which `window` fits `available`; 1 when either is empty.
+    static double FitScale(const QSize& available, const QSize& window, double largest = 1.0);
     // `pt` of `from` (a control of this window) in this window's own pixels.
     QPoint MapFromControl(const QWidget* from, const QPoint& pt) const;
     void SetWindowText(const QString& text) { setWindowTitle(text); }
@@ -133,8 +136,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void Zoom(bool zoom);
     int SizeType() const;
-    // Draws the window at a factor when it does not fit its screen; returns the size it takes.
-    QSize FitToScreen(const QSize& size);
+    // Draws the window at a factor when it does not fit its screen.
+    void FitToScreen();
+    void DrawAtScale(double scale);
+    void EmbedRootInView();
 
     std::string m_strLayout;
     SWindow* m_pRoot = nullptr;
@@ -150,7 +155,9 @@ protected:
     TIPID m_lastTool;
     bool m_bZoomed = false;
     QPoint m_normalPos;
-    double m_scale = 1.0;
+    QSize m_szLayout;          // the fixed window's size in its layout
+    double m_startScale = 1.0;  // the factor it starts (and restores) at
+    double m_drawScale = 1.0;
     QGraphicsView* m_pScaleView = nullptr;
 
     friend class SCaption;
