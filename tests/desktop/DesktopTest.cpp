@@ -186,26 +186,39 @@ TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
     EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
 }
 
+// At 1:1, and drawn at a factor on a small screen, where keys pass through
+// the view that scales the window.
 TEST_F(DesktopTest, EnterInTheSearchBoxSearches) {
-    ASSERT_TRUE(StartDesktop());
-    std::string main = StartProgram();
-    ASSERT_FALSE(main.empty());
-    auto g = m_desktop->Geometry(main);
-    ASSERT_TRUE(g);
-    auto tiles = [&] { return Pixels(g->x + kTileArea.x, g->y + kTileArea.y, 960, 480); };
-    // Settled: icons arrive for a moment after the window shows.
-    std::string before;
-    ASSERT_TRUE(WaitUntil([&] {
-        std::string now = tiles();
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        before = tiles();
-        return !before.empty() && now == before;
-    }));
-    ASSERT_TRUE(Click(main, kSearchBox));
-    ASSERT_TRUE(m_desktop->X("xdotool type --delay 20 zzqqxx").has_value());
-    EXPECT_EQ(tiles(), before) << "typing alone searched";
-    ASSERT_TRUE(m_desktop->X("xdotool key Return").has_value());
-    EXPECT_TRUE(WaitUntil([&] { return tiles() != before; })) << "Enter did not search";
+    const DesktopOptions screens[] = {{}, {.width = 1280, .height = 720, .topMargin = 30}};
+    for (const DesktopOptions& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        for (auto& p : m_programs) p->Stop();
+        m_programs.clear();
+        if (m_desktop) m_desktop->Stop();
+        ASSERT_TRUE(StartDesktop(screen));
+        std::string main = StartProgram();
+        ASSERT_FALSE(main.empty());
+        auto g = m_desktop->Geometry(main);
+        ASSERT_TRUE(g);
+        const double scale = g->width / 1340.0;
+        auto tiles = [&] {
+            return Pixels(g->x + int(kTileArea.x * scale), g->y + int(kTileArea.y * scale), int(960 * scale),
+                          int(480 * scale));
+        };
+        // Settled: icons arrive for a moment after the window shows.
+        std::string before;
+        ASSERT_TRUE(WaitUntil([&] {
+            std::string now = tiles();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            before = tiles();
+            return !before.empty() && now == before;
+        }));
+        ASSERT_TRUE(Click(main, {int(kSearchBox.x * scale), int(kSearchBox.y * scale)}));
+        ASSERT_TRUE(m_desktop->X("xdotool type --delay 20 zzqqxx").has_value());
+        EXPECT_EQ(tiles(), before) << "typing alone searched";
+        ASSERT_TRUE(m_desktop->X("xdotool key Return").has_value());
+        EXPECT_TRUE(WaitUntil([&] { return tiles() != before; })) << "Enter did not search";
+    }
 }
 
 // On a screen smaller than the window the whole window is drawn at a factor
