@@ -1,21 +1,32 @@
-// Reads a whole-catalogue answer of many tools the way the program does (parse
-// as UTF-8, convert the fields to the ANSI code page, read the records, store
-// them in both tool maps) and compares it with cJSON parsing the same bytes and
-// nothing else. Prints the median of each and their ratio, under UTF-8 and CP936.
+// Reads a whole-catalogue answer of many tools with the program's own readers
+// (parse as UTF-8, convert the fields to the ANSI code page, read the records,
+// store them in the tool maps) and compares it with cJSON parsing the same
+// bytes and nothing else. Two readers: the window's (parsed off the UI thread,
+// then stored), and the whole operation the command line uses (which also
+// returns the list). Prints the median of each and the ratio to the parse
+// alone, under UTF-8 and CP936.
+//
+// Each measurement runs in a child process of its own: the program reads the
+// whole catalogue once per run, and a heap cut up by earlier rounds' hundreds
+// of thousands of blocks would time the allocator's state instead (up to
+// three times as slow, depending on the order of the rounds).
 //
 //   catalogue_parse_bench [--tools N] [--rounds N]
 #include <cjson/cJSON.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/CAppData.h"
-#include "catalogue/ToolInfo.h"
-#include "download/CatalogueAnswer.h"
+#include "download/CDownloadModule.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -40,20 +51,43 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double ProgramRead(const std::string& body, int tools) {
+enum class Reader { kWindow, kWhole };
+
+double ProgramRead(Reader reader, const CatalogueReply& reply, int tools) {
     CAppData& app = CAppData::GetInstance();
-    app.m_mapTileTools.clear();
-    app.m_mapListTools.clear();
+    CDownloadModule& engine = CDownloadModule::get_instance();
     auto start = Clock::now();
-    CatalogueAnswer answer(body);
-    CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
-        ToolInfo tool = ToolInfo::FromJson(item);
-        app.m_mapListTools.emplace(tool.toolInfoId, tool);
-        app.m_mapTileTools.emplace(tool.toolInfoId, std::move(tool));
-    });
+    if (reader == Reader::kWindow) {
+        std::map<int32_t, ToolInfo> parsed = CDownloadModule::ParseAllTools(reply);
+        engine.StoreAllTools(reply, parsed);
+    } else {
+        engine.ReadAllTools(reply);
+    }
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (static_cast<int>(app.m_mapTileTools.size()) != tools) {
-        std::fprintf(stderr, "read %zu tools of %d\n", app.m_mapTileTools.size(), tools);
+    const bool complete = static_cast<int>(app.m_mapTileTools.size()) == tools && app.m_mapListTools.size() == app.m_mapTileTools.size();
+    return complete ? ms : -1;
+}
+
+// `measure` in a fork of this process, its debugger lines dropped.
+double InChild(const std::function<double()>& measure) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!std::freopen("/dev/null", "w", stderr)) _exit(1);
+        const double ms = measure();
+        const bool written = write(fds[1], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    double ms = -1;
+    if (pid < 0 || read(fds[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ms = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    if (ms < 0) {
+        std::fprintf(stderr, "a measurement failed (or read too few tools)\n");
         std::exit(1);
     }
     return ms;
@@ -80,18 +114,25 @@ int main(int argc, char** argv) {
         }
         (flag == "--tools" ? tools : rounds) = value;
     }
-    const std::string body = CatalogueBody(tools);
+    CatalogueReply reply;
+    reply.responseCode = 200;
+    reply.body = CatalogueBody(tools);
+    const std::string& body = reply.body;
     std::printf("whole-catalogue answer: %d tools, %zu bytes, %d rounds (medians)\n", tools, body.size(), rounds);
     for (const char* codePage : {"UTF-8", "CP936"}) {
         platform::SetAnsiCodePage(codePage);
-        std::vector<double> program, reference;
+        std::vector<double> window, whole, reference;
         for (int round = 0; round < rounds; ++round) {
-            program.push_back(ProgramRead(body, tools));
-            reference.push_back(ReferenceParse(body));
+            window.push_back(InChild([&] { return ProgramRead(Reader::kWindow, reply, tools); }));
+            whole.push_back(InChild([&] { return ProgramRead(Reader::kWhole, reply, tools); }));
+            reference.push_back(InChild([&] { return ReferenceParse(body); }));
         }
-        const double ours = Median(program), parse = Median(reference);
-        std::printf("%-6s read + convert + store: %7.1f ms   cJSON parse alone: %6.1f ms   ratio %.2fx (target: well under 100 ms)\n",
-                    codePage, ours, parse, ours / parse);
+        const double parse = Median(reference);
+        std::printf("%-6s cJSON parse alone: %6.1f ms\n", codePage, parse);
+        std::printf("%-6s read + convert + store, window (parse, then store): %6.1f ms   ratio %.2fx (target: well under 100 ms)\n",
+                    codePage, Median(window), Median(window) / parse);
+        std::printf("%-6s read + convert + store, whole operation with its list: %6.1f ms   ratio %.2fx\n", codePage,
+                    Median(whole), Median(whole) / parse);
     }
     return 0;
 }

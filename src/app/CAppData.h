@@ -22,7 +22,9 @@ public:
     std::set<TagInfo> m_setCategoryTags;
     std::set<TagInfo> m_setHeroTags;
     std::map<int32_t, ToolInfo> m_mapTileTools;
-    std::map<int32_t, ToolInfo> m_mapListTools;
+    // The list view's map. Both maps always receive the same records, so the
+    // records are stored once: this names the tile map.
+    std::map<int32_t, ToolInfo>& m_mapListTools = m_mapTileTools;
     int32_t m_nPageCount = 0;
     std::string m_strTagFilter;
     std::string m_strSearchText;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/TextCodec.h"
+
 namespace jsonfields {
 
 int32_t IntegerPart(double value) {
@@ -16,19 +18,38 @@ int32_t IntegerPart(double value) {
     return static_cast<int32_t>(std::trunc(value));
 }
 
-void ReadInt(const cJSON* object, const char* key, int32_t& target) {
-    const cJSON* item = cJSON_GetObjectItem(object, key);
+bool KeyEquals(const char* key, const char* expected) {
+    if (!key) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *expected; ++key, ++expected)
+        if (lower(*key) != lower(*expected)) return false;
+    return *key == '\0';
+}
+
+void ReadIntValue(const cJSON* item, int32_t& target) {
     if (cJSON_IsNumber(item)) target = IntegerPart(item->valuedouble);
 }
 
-void ReadDouble(const cJSON* object, const char* key, double& target) {
-    const cJSON* item = cJSON_GetObjectItem(object, key);
+void ReadDoubleValue(const cJSON* item, double& target) {
     if (cJSON_IsNumber(item)) target = item->valuedouble;
 }
 
+void ReadStringValue(const cJSON* item, std::string& target, platform::Utf8ToAnsiConverter* converter) {
+    if (!cJSON_IsString(item) || !item->valuestring) return;
+    if (converter) target = converter->Convert(item->valuestring);
+    else target = item->valuestring;
+}
+
+void ReadInt(const cJSON* object, const char* key, int32_t& target) {
+    ReadIntValue(cJSON_GetObjectItem(object, key), target);
+}
+
+void ReadDouble(const cJSON* object, const char* key, double& target) {
+    ReadDoubleValue(cJSON_GetObjectItem(object, key), target);
+}
+
 void ReadString(const cJSON* object, const char* key, std::string& target) {
-    const cJSON* item = cJSON_GetObjectItem(object, key);
-    if (cJSON_IsString(item) && item->valuestring) target = item->valuestring;
+    ReadStringValue(cJSON_GetObjectItem(object, key), target);
 }
 
 }  // namespace jsonfields

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "catalogue/JsonFields.h"
 
@@ -12,7 +13,7 @@ using namespace jsonfields;
 namespace {
 
 // Leading blanks, an optional sign, then the leading digits; 0 without digits.
-int32_t ReadDecimal(const std::string& item) {
+int32_t ReadDecimal(std::string_view item) {
     size_t i = 0;
     while (i < item.size() && (item[i] == ' ' || (item[i] >= '\t' && item[i] <= '\r'))) ++i;
     bool negative = false;
@@ -30,39 +31,75 @@ std::string IconFileName(const std::string& url) {
     return slash == std::string::npos ? std::string() : url.substr(slash + 1);
 }
 
+enum Field {
+    kToolInfoId,
+    kToolTagId,
+    kToolUrl,
+    kToolName,
+    kToolIconUrl,
+    kPicUrl,
+    kToolTitle,
+    kScore,
+    kCount,
+    kSize,
+    kConflicts,
+    kFieldCount
+};
+
+// Literals, so each one ends in a NUL for KeyEquals.
+constexpr std::string_view kKeys[kFieldCount] = {"toolInfoId", "toolTagId", "toolUrl",  "toolName",
+                                                 "toolIconUrl", "picUrl",   "toolTitle", "score",
+                                                 "count",       "size",     "conflictToolInfoId"};
+
+// The field a member's key names; kFieldCount for none.
+int FieldOf(const char* key) {
+    if (!key) return kFieldCount;
+    const size_t length = std::strlen(key);
+    for (int field = 0; field < kFieldCount; ++field)
+        if (kKeys[field].size() == length && KeyEquals(key, kKeys[field].data())) return field;
+    return kFieldCount;
+}
+
 }  // namespace
 
-std::set<int32_t> ToolInfo::ParseConflictList(const std::string& text) {
+std::set<int32_t> ToolInfo::ParseConflictList(std::string_view text) {
     std::set<int32_t> ids;
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
+        if (comma == std::string_view::npos) comma = text.size();
         if (comma > start) ids.insert(ReadDecimal(text.substr(start, comma - start)));
         start = comma + 1;
     }
     return ids;
 }
 
-ToolInfo ToolInfo::FromJson(const cJSON* object) {
+ToolInfo ToolInfo::FromJson(const cJSON* object, platform::Utf8ToAnsiConverter* converter) {
+    // One walk over the members instead of a case-insensitive lookup per field;
+    // the first member of each key wins, as the lookup would find it.
+    const cJSON* members[kFieldCount + 1] = {};
+    for (const cJSON* item = object ? object->child : nullptr; item; item = item->next) {
+        const int field = FieldOf(item->string);
+        if (!members[field]) members[field] = item;
+    }
     ToolInfo tool;
-    ReadInt(object, "toolInfoId", tool.toolInfoId);
-    ReadInt(object, "toolTagId", tool.toolTagId);
-    ReadString(object, "toolUrl", tool.toolUrl);
-    ReadString(object, "toolName", tool.toolName);
-    ReadString(object, "toolIconUrl", tool.toolIconUrl);
-    ReadString(object, "picUrl", tool.picUrl);
-    ReadString(object, "toolTitle", tool.toolTitle);
+    ReadIntValue(members[kToolInfoId], tool.toolInfoId);
+    ReadIntValue(members[kToolTagId], tool.toolTagId);
+    ReadStringValue(members[kToolUrl], tool.toolUrl, converter);
+    ReadStringValue(members[kToolName], tool.toolName, converter);
+    ReadStringValue(members[kToolIconUrl], tool.toolIconUrl, converter);
+    ReadStringValue(members[kPicUrl], tool.picUrl, converter);
+    ReadStringValue(members[kToolTitle], tool.toolTitle, converter);
     tool.iconFileName = IconFileName(tool.toolIconUrl);
     int32_t score = 0;
-    ReadInt(object, "score", score);
+    ReadIntValue(members[kScore], score);
     tool.score = score / 10.0;
-    ReadInt(object, "count", tool.count);
+    ReadIntValue(members[kCount], tool.count);
     double kilobytes = 0;
-    ReadDouble(object, "size", kilobytes);
+    ReadDoubleValue(members[kSize], kilobytes);
     tool.size = kilobytes * 0.0009765625;
     std::string conflicts;
-    ReadString(object, "conflictToolInfoId", conflicts);
+    ReadStringValue(members[kConflicts], conflicts, converter);
     tool.conflictToolInfoIds = ParseConflictList(conflicts);
     return tool;
 }

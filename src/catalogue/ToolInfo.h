@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 struct cJSON;
+
+namespace platform {
+class Utf8ToAnsiConverter;
+}
 
 struct ToolInfo {
     int32_t toolInfoId = 0;
@@ -20,8 +25,10 @@ struct ToolInfo {
     double size = 0;           // megabytes ("size" is kilobytes)
     std::set<int32_t> conflictToolInfoIds;
 
-    // Fields whose key is missing or of another JSON type keep their defaults.
-    static ToolInfo FromJson(const cJSON* object);
+    // Fields whose key is missing or of another JSON type keep their defaults;
+    // of two keys equal but for case, the first one counts. Texts are taken as
+    // they are, or, given a converter, from UTF-8 into the ANSI code page.
+    static ToolInfo FromJson(const cJSON* object, platform::Utf8ToAnsiConverter* converter = nullptr);
     // "12,7,,12" -> {7, 12}; each item read like atoi.
-    static std::set<int32_t> ParseConflictList(const std::string& text);
+    static std::set<int32_t> ParseConflictList(std::string_view text);
 };

@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ public:
     void ReadGameInfo(const CatalogueReply& reply);
     void ReadTags(const CatalogueReply& reply);
     std::vector<ToolInfo> ReadAllTools(const CatalogueReply& reply);
+    // ReadAllTools in two steps, for a caller that reads the large answer off
+    // the UI thread: parse (any thread, no CAppData; the records by id, the
+    // first of an id kept; empty on failure), then store (UI thread: the
+    // debugger line, and the records moved into the tool maps, where an id
+    // already present keeps its record).
+    static std::map<int32_t, ToolInfo> ParseAllTools(const CatalogueReply& reply);
+    void StoreAllTools(const CatalogueReply& reply, std::map<int32_t, ToolInfo>& tools);
     std::vector<ToolInfo> ReadToolPage(const CatalogueReply& reply);
     std::vector<ToolInfo> ReadToolsByTags(const CatalogueReply& reply);
     void ReadStartGameData(const CatalogueReply& reply);

@@ -16,6 +16,7 @@
 #include "env/GamePathQuery.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -36,9 +37,13 @@ void AddIfNotEmpty(CHttpParamMaker& params, const char* name, const std::string&
     if (!value.empty()) params.AddParam(name, value);
 }
 
+// Tool answers are parsed as sent; only the fields a record keeps are converted.
+constexpr CatalogueAnswer::Strings kToolStrings = CatalogueAnswer::Strings::kAsSent;
+
 std::vector<ToolInfo> ReadTools(const cJSON* data) {
+    platform::Utf8ToAnsiConverter converter;
     std::vector<ToolInfo> tools;
-    CatalogueAnswer::ForEach(data, [&](const cJSON* item) { tools.push_back(ToolInfo::FromJson(item)); });
+    CatalogueAnswer::ForEach(data, [&](const cJSON* item) { tools.push_back(ToolInfo::FromJson(item, &converter)); });
     return tools;
 }
 
@@ -147,22 +152,46 @@ void CDownloadModule::ReadTags(const CatalogueReply& reply) {
 std::vector<ToolInfo> CDownloadModule::ReadAllTools(const CatalogueReply& reply) {
     LogStatus(kLabelAllTap, reply);
     if (reply.rc != 0) return {};
-    CatalogueAnswer answer(reply.body);
+    CatalogueAnswer answer(reply.body, kToolStrings);
     if (!answer) return {};
     std::vector<ToolInfo> tools = ReadTools(answer.data());
-    CAppData& app = CAppData::GetInstance();
-    for (const ToolInfo& tool : tools) {
-        app.m_mapTileTools.emplace(tool.toolInfoId, tool);
-        app.m_mapListTools.emplace(tool.toolInfoId, tool);
+    // The list map names the same records.
+    std::map<int32_t, ToolInfo>& stored = CAppData::GetInstance().m_mapTileTools;
+    for (const ToolInfo& tool : tools) stored.try_emplace(tool.toolInfoId, tool);
+    return tools;
+}
+
+std::map<int32_t, ToolInfo> CDownloadModule::ParseAllTools(const CatalogueReply& reply) {
+    std::map<int32_t, ToolInfo> tools;
+    if (reply.rc != 0) return tools;
+    std::vector<ToolInfo> list;
+    {
+        CatalogueAnswer answer(reply.body, kToolStrings);
+        if (!answer) return tools;
+        list = ReadTools(answer.data());
+    }
+    // The map's nodes are made after the parsed tree is gone: made among its
+    // many small blocks, they cost the allocator several times as much.
+    for (ToolInfo& tool : list) {
+        // The catalogue comes in id order, so the end is the right hint.
+        tools.try_emplace(tools.end(), tool.toolInfoId, std::move(tool));
     }
     return tools;
+}
+
+void CDownloadModule::StoreAllTools(const CatalogueReply& reply, std::map<int32_t, ToolInfo>& tools) {
+    LogStatus(kLabelAllTap, reply);
+    std::map<int32_t, ToolInfo>& stored = CAppData::GetInstance().m_mapTileTools;
+    // Moves the records' nodes; an id already stored keeps its record.
+    if (stored.empty()) stored.swap(tools);
+    else stored.merge(tools);
 }
 
 std::vector<ToolInfo> CDownloadModule::ReadToolPage(const CatalogueReply& reply) {
     m_bAnswerUsable = false;
     LogStatus(kLabelAllTap, reply);
     if (reply.rc != 0) return {};
-    CatalogueAnswer answer(reply.body);
+    CatalogueAnswer answer(reply.body, kToolStrings);
     if (!answer) return {};
     m_bAnswerUsable = true;
     std::vector<ToolInfo> tools = ReadTools(answer.data());
@@ -175,7 +204,7 @@ std::vector<ToolInfo> CDownloadModule::ReadToolPage(const CatalogueReply& reply)
 std::vector<ToolInfo> CDownloadModule::ReadToolsByTags(const CatalogueReply& reply) {
     LogStatus(kLabelModsInfoByTap, reply);
     if (reply.rc != 0) return {};
-    CatalogueAnswer answer(reply.body);
+    CatalogueAnswer answer(reply.body, kToolStrings);
     if (!answer) return {};
     return ReadTools(answer.data());
 }

@@ -22,11 +22,13 @@ void ConvertStrings(cJSON* item, platform::Utf8ToAnsiConverter& converter) {
 
 }  // namespace
 
-CatalogueAnswer::CatalogueAnswer(const std::string& body) {
+CatalogueAnswer::CatalogueAnswer(const std::string& body, Strings strings) {
     m_root.reset(cJSON_Parse(body.c_str()));
     if (!m_root) return;
-    platform::Utf8ToAnsiConverter converter;
-    ConvertStrings(m_root->child, converter);
+    if (strings == Strings::kConverted) {
+        platform::Utf8ToAnsiConverter converter;
+        ConvertStrings(m_root->child, converter);
+    }
     const cJSON* code = cJSON_GetObjectItem(m_root.get(), "code");
     const cJSON* data = cJSON_GetObjectItem(m_root.get(), "data");
     if (!data || !cJSON_IsNumber(code) || jsonfields::IntegerPart(code->valuedouble) != 200) return;

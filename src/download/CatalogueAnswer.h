@@ -1,7 +1,7 @@
 #pragma once
 // One answer of the catalogue service, checked: the body (UTF-8, read up to its
 // first NUL) is parsed as JSON, then its string values are converted to the
-// ANSI code page; the answer is
+// ANSI code page (unless kAsSent); the answer is
 // usable only when its "code" is a number whose integer part is 200 and it has a
 // "data" member. Text after the top-level value is ignored.
 #include <memory>
@@ -11,7 +11,10 @@ struct cJSON;
 
 class CatalogueAnswer {
 public:
-    explicit CatalogueAnswer(const std::string& body);
+    // kAsSent leaves the strings in UTF-8, for readers that convert only the
+    // fields they keep (a whole-catalogue answer holds tens of thousands).
+    enum class Strings { kConverted, kAsSent };
+    explicit CatalogueAnswer(const std::string& body, Strings strings = Strings::kConverted);
 
     explicit operator bool() const { return m_data != nullptr; }
     const cJSON* root() const { return m_root.get(); }

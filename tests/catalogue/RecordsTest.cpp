@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "catalogue/JsonFields.h"
 #include "catalogue/PluginInfo.h"
 #include "catalogue/TagInfo.h"
 #include "catalogue/ToolInfo.h"
@@ -66,6 +67,73 @@ TEST(ToolInfo, KeysMatchWithoutCaseAndWrongTypesKeepDefaults) {
     EXPECT_EQ(tool.toolName, "x");
     EXPECT_EQ(tool.count, 0);
     EXPECT_TRUE(tool.conflictToolInfoIds.empty());
+}
+
+// One walk over the members must find what the JSON library's lookup finds:
+// the first member whose key matches without regard to case, whatever its type.
+TEST(ToolInfo, MembersAreFoundAsTheLibraryLooksThemUp) {
+    const char* rows[] = {
+        R"({"toolName":5,"TOOLNAME":"x","count":3,"Count":4})",
+        R"({"TOOLNAME":"x","toolName":"y","count":"3","COUNT":4})",
+        R"({"toolNameX":"x","toolNam":"y","coun":1,"counts":2,"":3})",
+        R"({"inner":{"toolName":"x","count":1},"toolname":"z"})",
+        R"(["toolName","count"])",
+        R"("toolName")",
+        R"({"tOoLtItLe":"t","TOOLTAGID":4,"toolTagID":5,"SIZE":10,"size":20,"Score":"1","score":30})",
+        R"({"conflictToolInfoId":"1,2","CONFLICTTOOLINFOID":"3","picurl":"p","PICURL":"q"})",
+    };
+    for (const char* row : rows) {
+        auto json = Parse(row);
+        ASSERT_TRUE(json) << row;
+        ToolInfo tool = ToolInfo::FromJson(json.get());
+        std::string name, title, pic, conflicts;
+        int32_t count = 0, tagId = 0, score = 0;
+        double size = 0;
+        jsonfields::ReadString(json.get(), "toolName", name);
+        jsonfields::ReadString(json.get(), "toolTitle", title);
+        jsonfields::ReadString(json.get(), "picUrl", pic);
+        jsonfields::ReadString(json.get(), "conflictToolInfoId", conflicts);
+        jsonfields::ReadInt(json.get(), "count", count);
+        jsonfields::ReadInt(json.get(), "toolTagId", tagId);
+        jsonfields::ReadInt(json.get(), "score", score);
+        jsonfields::ReadDouble(json.get(), "size", size);
+        EXPECT_EQ(tool.toolName, name) << row;
+        EXPECT_EQ(tool.toolTitle, title) << row;
+        EXPECT_EQ(tool.picUrl, pic) << row;
+        EXPECT_EQ(tool.conflictToolInfoIds, ToolInfo::ParseConflictList(conflicts)) << row;
+        EXPECT_EQ(tool.count, count) << row;
+        EXPECT_EQ(tool.toolTagId, tagId) << row;
+        EXPECT_DOUBLE_EQ(tool.score, score / 10.0) << row;
+        EXPECT_DOUBLE_EQ(tool.size, size / 1024) << row;
+    }
+}
+
+// With a converter every text is taken from UTF-8 into the ANSI code page, by
+// the same rules as the conversion through UTF-16; without one, as it is.
+TEST(ToolInfo, TextsAreConvertedGivenAConverter) {
+    const char* json = R"({"toolName":"鬼剑士 😀","toolTitle":"誠意之作","toolUrl":"https://h/补丁",
+        "toolIconUrl":"/图/icon_é.png","picUrl":"","conflictToolInfoId":"１,2"})";
+    for (const char* codePage : {"CP936", "UTF-8"}) {
+        platform::SetAnsiCodePage(codePage);
+        auto parsed = Parse(json);
+        ASSERT_TRUE(parsed);
+        platform::Utf8ToAnsiConverter converter;
+        ToolInfo tool = ToolInfo::FromJson(parsed.get(), &converter);
+        auto ansi = [](const char* utf8) { return platform::WideToAnsi(platform::Utf8ToWide(utf8)); };
+        EXPECT_EQ(tool.toolName, ansi("鬼剑士 😀")) << codePage;
+        EXPECT_EQ(tool.toolTitle, ansi("誠意之作")) << codePage;
+        EXPECT_EQ(tool.toolUrl, ansi("https://h/补丁")) << codePage;
+        EXPECT_EQ(tool.toolIconUrl, ansi("/图/icon_é.png")) << codePage;
+        EXPECT_EQ(tool.iconFileName, ansi("icon_é.png")) << codePage;
+        EXPECT_EQ(tool.picUrl, "") << codePage;
+        EXPECT_EQ(tool.conflictToolInfoIds, (std::set<int32_t>{0, 2})) << codePage;
+        EXPECT_EQ(ToolInfo::FromJson(parsed.get()).toolName, "鬼剑士 😀") << codePage;
+    }
+    platform::SetAnsiCodePage("CP936");
+    platform::Utf8ToAnsiConverter converter;
+    EXPECT_EQ(ToolInfo::FromJson(Parse(R"({"toolName":"鬼剑士😀"})").get(), &converter).toolName,
+              "\xB9\xED\xBD\xA3\xCA\xBF?");
+    platform::SetAnsiCodePage("");
 }
 
 TEST(ToolInfo, ConflictListParsing) {
