@@ -21,14 +21,23 @@ CCatalogueWorker::~CCatalogueWorker() {
     m_context.reset();
 }
 
-void CCatalogueWorker::Post(Kind kind, CatalogueRequest request, Done done) {
+void CCatalogueWorker::Post(Kind kind, CatalogueRequest request, Done done, Prepare prepare) {
     const uint64_t generation = ++m_latest[kind];
     ++m_nPending[kind];
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_jobs.push_back({kind, generation, std::move(request), std::move(done)});
+        m_jobs.push_back({kind, generation, std::move(request), std::move(done), std::move(prepare)});
     }
     m_wake.notify_one();
+}
+
+void CCatalogueWorker::Release() {
+    m_bHolding = false;
+    while (!m_held.empty()) {
+        Answer answer = std::move(m_held.front());
+        m_held.pop_front();
+        Deliver(*answer.job, *answer.reply);
+    }
 }
 
 bool CCatalogueWorker::IsBusy() const {
@@ -51,11 +60,24 @@ void CCatalogueWorker::Run() {
         lock.unlock();
         auto reply = std::make_shared<CatalogueReply>();
         // A request already superseded is not sent; its owner still hears of it.
-        if (IsCurrent(*job)) *reply = CDownloadModule::PostCatalogue(m_client, job->request);
+        if (IsCurrent(*job)) {
+            *reply = CDownloadModule::PostCatalogue(m_client, job->request);
+            if (job->prepare && IsCurrent(*job)) job->prepare(*reply);
+        }
         QMetaObject::invokeMethod(
-            m_context.get(), [this, job, reply] { Deliver(*job, *reply); }, Qt::QueuedConnection);
+            m_context.get(), [this, answer = Answer{job, reply}]() mutable { Arrive(std::move(answer)); },
+            Qt::QueuedConnection);
         lock.lock();
     }
+}
+
+void CCatalogueWorker::Arrive(Answer answer) {
+    // Held answers go first, so the order stays that of the requests.
+    if (m_bHolding || !m_held.empty()) {
+        m_held.push_back(std::move(answer));
+        return;
+    }
+    Deliver(*answer.job, *answer.reply);
 }
 
 void CCatalogueWorker::Deliver(Job& job, const CatalogueReply& reply) {

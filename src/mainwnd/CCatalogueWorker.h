@@ -6,6 +6,14 @@
 // the UI thread through Qt's queue, where `done` reads it into CAppData (which
 // has no lock) and runs the steps that follow.
 //
+// A request may come with a `prepare` step that runs on the worker after the
+// post, for reading a large answer there (it must not touch CAppData); the
+// UI thread's `done` then only takes its result in.
+//
+// Until Release() the answers are held back, so that the first requests can
+// go out while the window is still being built; Release() hands over what
+// has arrived by then, in order, and lets the rest through as they come.
+//
 // A request of a superseding kind makes every older request of that kind void:
 // it is not sent when it still waits, and its answer is dropped when it comes
 // late. Answers are dropped as well when the worker is gone; the destructor
@@ -32,15 +40,20 @@ public:
         kKindCount
     };
     using Done = std::function<void(const CatalogueReply& reply)>;
+    using Prepare = std::function<void(const CatalogueReply& reply)>;
 
     CCatalogueWorker();
     ~CCatalogueWorker();
     CCatalogueWorker(const CCatalogueWorker&) = delete;
     CCatalogueWorker& operator=(const CCatalogueWorker&) = delete;
 
-    // UI thread. `done` runs on the UI thread when the answer arrives, unless
-    // the request was superseded meanwhile.
-    void Post(Kind kind, CatalogueRequest request, Done done);
+    // UI thread. `prepare` (may be empty) runs on the worker once the answer is
+    // in; `done` runs on the UI thread after it, unless the request was
+    // superseded meanwhile.
+    void Post(Kind kind, CatalogueRequest request, Done done, Prepare prepare = {});
+    // UI thread: delivers the answers held so far, in order, and every later
+    // one as it arrives.
+    void Release();
     // UI thread: requests posted whose answer has not been handled or dropped.
     bool IsBusy() const;
     bool IsBusy(Kind kind) const { return m_nPending[kind] > 0; }
@@ -53,16 +66,24 @@ private:
         uint64_t generation;
         CatalogueRequest request;
         Done done;
+        Prepare prepare;
+    };
+    struct Answer {
+        std::shared_ptr<Job> job;
+        std::shared_ptr<CatalogueReply> reply;
     };
     static bool Supersedes(Kind kind) { return kind != kInOrder; }
     bool IsCurrent(const Job& job) const;
     void Run();
+    void Arrive(Answer answer);
     void Deliver(Job& job, const CatalogueReply& reply);
 
     std::unique_ptr<QObject> m_context;  // lives on the UI thread; answers are queued to it
     std::atomic<uint64_t> m_latest[kKindCount] = {};
     int m_nPending[kKindCount] = {};
     std::function<void()> m_idleChanged;
+    bool m_bHolding = true;
+    std::deque<Answer> m_held;
 
     CHttpClient m_client;  // the worker thread's own
     std::mutex m_lock;

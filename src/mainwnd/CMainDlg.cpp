@@ -56,6 +56,7 @@ CMainDlg::CMainDlg(Folders folders)
       m_pIconCache(std::make_unique<CIconCache>(LoadIconFile)),
       m_eventMap(&CMainDlg::OnNotifyEvent, this) {
     SNotifyCenter::getSingleton().RegisterEventMap(m_eventMap);
+    StartCatalogue();
 }
 
 CMainDlg::~CMainDlg() {
@@ -78,8 +79,6 @@ bool CMainDlg::OnInitDialog() {
     engine.start();
     if (m_folders.programDir.empty()) PrepareLocalFolders();
     else PrepareLocalFolders(m_folders.programDir, m_folders.dataHome);
-    // The catalogue's answers fill the window as they arrive (CMainDlgCatalogue.cpp).
-    StartCatalogue();
 
     for (int i = 0; i < kComboCount; ++i) BindComboView(i);
 
@@ -100,6 +99,9 @@ bool CMainDlg::OnInitDialog() {
 
     app.m_strTagFilter.clear();
     app.m_strSearchText.clear();
+    // The catalogue's answers fill the window as they arrive (CMainDlgCatalogue.cpp);
+    // the first request went out when the window was made.
+    TakeCatalogueAnswers();
     m_bInitialised = true;
     return true;
 }

@@ -113,6 +113,7 @@ private:
     void FillComboViews();
     // The catalogue requests on the worker, and what runs when each answer comes.
     void StartCatalogue();
+    void TakeCatalogueAnswers();
     void OnGameInfoAnswer(const CatalogueReply& reply);
     void RequestTiles(int32_t page, bool layOutBar);
     void RequestToolsByTag(const std::string& tagId);

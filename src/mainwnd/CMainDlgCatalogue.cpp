@@ -3,6 +3,8 @@
 // into CAppData on the UI thread when it arrives, and the steps that follow it
 // run then, in the order the start-up and the handlers have always run them.
 #include <QCursor>
+#include <map>
+#include <memory>
 
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
@@ -23,12 +25,18 @@ constexpr char kTileView[] = "mod_titleview";
 }  // namespace
 
 void CMainDlg::StartCatalogue() {
+    // The first request needs nothing of the window: it goes out while the
+    // window is built, and its answer waits for TakeCatalogueAnswers().
     m_pCatalogue = std::make_unique<CCatalogueWorker>();
-    m_pCatalogue->SetIdleChanged([this] { ShowWaiting(); });
     m_bStarting = true;
     m_pCatalogue->Post(CCatalogueWorker::kInOrder, CDownloadModule::GameInfoRequest(),
                        [this](const CatalogueReply& reply) { OnGameInfoAnswer(reply); });
+}
+
+void CMainDlg::TakeCatalogueAnswers() {
+    m_pCatalogue->SetIdleChanged([this] { ShowWaiting(); });
     ShowWaiting();
+    m_pCatalogue->Release();
 }
 
 void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply) {
@@ -44,8 +52,12 @@ void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply) {
         CDownloadModule::get_instance().ReadTags(r);
         FillComboViews();
     });
-    m_pCatalogue->Post(W::kInOrder, CDownloadModule::AllToolsRequest(),
-                       [](const CatalogueReply& r) { CDownloadModule::get_instance().ReadAllTools(r); });
+    // The whole catalogue is parsed on the worker; the UI thread only stores it.
+    auto tools = std::make_shared<std::map<int32_t, ToolInfo>>();
+    m_pCatalogue->Post(
+        W::kInOrder, CDownloadModule::AllToolsRequest(),
+        [tools](const CatalogueReply& r) { CDownloadModule::get_instance().StoreAllTools(r, *tools); },
+        [tools](const CatalogueReply& r) { *tools = CDownloadModule::ParseAllTools(r); });
     RequestTiles(1, true);
 }
 
