@@ -45,8 +45,11 @@ bool TilesBuilt(CMainDlg& dlg) {
            view->GetItemPanel(0) != nullptr;
 }
 
+// Sleeps between events: the overload with a time limit returns at once when
+// nothing is queued, and a spinning UI thread would take one of the two cores
+// the service and the catalogue worker need.
 void WaitUntil(CMainDlg& dlg) {
-    while (!TilesBuilt(dlg)) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+    while (!TilesBuilt(dlg)) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace

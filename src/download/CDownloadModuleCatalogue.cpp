@@ -10,6 +10,7 @@
 #include "catalogue/CHttpParamMaker.h"
 #include "catalogue/JsonFields.h"
 #include "catalogue/PluginInfo.h"
+#include "catalogue/StreamedAnswer.h"
 #include "catalogue/TagInfo.h"
 #include "download/CDownloadModule.h"
 #include "download/CatalogueAnswer.h"
@@ -152,9 +153,11 @@ void CDownloadModule::ReadTags(const CatalogueReply& reply) {
 std::vector<ToolInfo> CDownloadModule::ReadAllTools(const CatalogueReply& reply) {
     LogStatus(kLabelAllTap, reply);
     if (reply.rc != 0) return {};
-    CatalogueAnswer answer(reply.body, kToolStrings);
+    platform::Utf8ToAnsiConverter converter;
+    std::vector<ToolInfo> tools;
+    // The largest answer: read element by element, never held as one tree.
+    StreamedAnswer answer(reply.body, [&](const cJSON* item) { tools.push_back(ToolInfo::FromJson(item, &converter)); });
     if (!answer) return {};
-    std::vector<ToolInfo> tools = ReadTools(answer.data());
     // The list map names the same records.
     std::map<int32_t, ToolInfo>& stored = CAppData::GetInstance().m_mapTileTools;
     for (const ToolInfo& tool : tools) stored.try_emplace(tool.toolInfoId, tool);
@@ -164,18 +167,13 @@ std::vector<ToolInfo> CDownloadModule::ReadAllTools(const CatalogueReply& reply)
 std::map<int32_t, ToolInfo> CDownloadModule::ParseAllTools(const CatalogueReply& reply) {
     std::map<int32_t, ToolInfo> tools;
     if (reply.rc != 0) return tools;
-    std::vector<ToolInfo> list;
-    {
-        CatalogueAnswer answer(reply.body, kToolStrings);
-        if (!answer) return tools;
-        list = ReadTools(answer.data());
-    }
-    // The map's nodes are made after the parsed tree is gone: made among its
-    // many small blocks, they cost the allocator several times as much.
-    for (ToolInfo& tool : list) {
+    platform::Utf8ToAnsiConverter converter;
+    StreamedAnswer answer(reply.body, [&](const cJSON* item) {
+        ToolInfo tool = ToolInfo::FromJson(item, &converter);
         // The catalogue comes in id order, so the end is the right hint.
         tools.try_emplace(tools.end(), tool.toolInfoId, std::move(tool));
-    }
+    });
+    if (!answer) tools.clear();
     return tools;
 }
 
