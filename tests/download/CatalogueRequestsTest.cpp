@@ -202,6 +202,39 @@ TEST_F(CatalogueRequests, AllToolsFillBothMapsAndKeepTheFirstOfAnId) {
     EXPECT_EQ(capture.Lines(), std::vector<std::string>{"GetAllTap返回值:0 状态码 = 200"});
 }
 
+// The window reads the whole catalogue in two steps: parsed off the UI thread,
+// then stored; the maps and the debugger line end as the whole operation leaves them.
+TEST_F(CatalogueRequests, AllToolsParsedThenStoredKeepTheFirstOfAnIdAndWhatWasStored) {
+    CAppData& app = CAppData::GetInstance();
+    platform::SetAnsiCodePage("CP936");
+    Answer("/front/toolInfo/list", R"({"code":200,"data":[
+        {"toolInfoId":2,"toolName":"first"},{"toolInfoId":1,"toolName":"one"},
+        {"toolInfoId":2,"toolName":"again"},{"toolInfoId":3,"toolName":"鬼剑士"}]})");
+    const CatalogueReply reply = CDownloadModule::PostCatalogue(engine.m_client, CDownloadModule::AllToolsRequest());
+    std::map<int32_t, ToolInfo> parsed = CDownloadModule::ParseAllTools(reply);
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[2].toolName, "first");
+    EXPECT_EQ(parsed[3].toolName, "\xB9\xED\xBD\xA3\xCA\xBF") << "texts in the ANSI code page";
+
+    app.m_mapTileTools[1].toolName = "stored before";
+    platform::DebugOutputCapture capture;
+    engine.StoreAllTools(reply, parsed);
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{"GetAllTap返回值:0 状态码 = 200"});
+    ASSERT_EQ(app.m_mapTileTools.size(), 3u);
+    EXPECT_EQ(app.m_mapTileTools[1].toolName, "stored before");
+    EXPECT_EQ(app.m_mapTileTools[2].toolName, "first");
+    EXPECT_EQ(app.m_mapListTools.at(3).toolName, app.m_mapTileTools.at(3).toolName);
+
+    // A broken answer parses to nothing and leaves the maps as they were.
+    Answer("/front/toolInfo/list", R"({"code":200,"data":[{"toolInfoId":9},)");
+    const CatalogueReply broken = CDownloadModule::PostCatalogue(engine.m_client, CDownloadModule::AllToolsRequest());
+    std::map<int32_t, ToolInfo> none = CDownloadModule::ParseAllTools(broken);
+    EXPECT_TRUE(none.empty());
+    engine.StoreAllTools(broken, none);
+    EXPECT_EQ(app.m_mapTileTools.size(), 3u);
+    EXPECT_EQ(app.m_mapTileTools.count(9), 0u);
+}
+
 TEST_F(CatalogueRequests, StartGameDataReplacesThePackageMapAndEmptiesItOnFailure) {
     CAppData& app = CAppData::GetInstance();
     std::string good = R"({"code":200,"data":{"pluginInfos":[
