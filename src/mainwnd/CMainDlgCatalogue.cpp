@@ -1,7 +1,9 @@
 // The main window's catalogue requests through its worker: the start-up chain,
 // the tile view's pages and the apply flow's package query. Each answer is read
-// into CAppData on the UI thread when it arrives, and the steps that follow it
-// run then, in the order the start-up and the handlers have always run them.
+// into CAppData on the UI thread when it arrives (the whole catalogue is parsed
+// on the worker first, so the UI thread only stores it), and the steps that
+// follow it run then, in the order the start-up and the handlers have always
+// run them.
 #include <QCursor>
 #include <map>
 #include <memory>
