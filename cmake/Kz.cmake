@@ -28,8 +28,9 @@ endfunction()
 #   slow   - waits for real time limits
 # RESOURCE_LOCK keeps suites that share a machine-wide thing (a process named
 # "DNF.exe") from running at the same time under ctest -j.
+# RUN_SERIAL runs a suite alone: one that measures time must not share the cores.
 function(kz_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KZ_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -42,5 +43,8 @@ function(kz_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_RUN_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()

@@ -1,7 +1,6 @@
 #include "service/StandInService.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <httplib.h>
 
@@ -10,15 +9,13 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "service/CatalogueAnswers.h"
 #include "service/FormBody.h"
 #include "service/GamePathAnswer.h"
 #include "service/ReportCheck.h"
+#include "support/ServerSockets.h"
 
 namespace service {
 
@@ -60,34 +57,6 @@ std::string PageHtml(const std::string& title, const std::string& text) {
 
 bool IsPseudoHeader(const std::string& name) {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
-}
-
-int LocalPortOf(int fd) {
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return -1;
-    if (local.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    return -1;
-}
-
-// The server waits out its keep-alive time on idle connections before it lets
-// its threads go; a client that pools connections would hold a stop for 5 s.
-// Shutting down the accepted sockets of our ports ends those waits at once.
-void ShutDownAcceptedConnections(const std::vector<int>& ports) {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return;
-    while (const dirent* entry = readdir(fds)) {
-        const int fd = std::atoi(entry->d_name);
-        if (fd <= 2 || fd == dirfd(fds)) continue;
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
-        const int port = LocalPortOf(fd);
-        for (int wanted : ports)
-            if (wanted > 0 && port == wanted) shutdown(fd, SHUT_RDWR);
-    }
-    closedir(fds);
 }
 
 }  // namespace
@@ -182,7 +151,7 @@ void StandInService::Stop() {
     m_faults.Release();
     if (m_main) m_main->stop();
     if (m_gamePath) m_gamePath->stop();
-    ShutDownAcceptedConnections({m_port, m_gamePathPort});
+    testsupport::ShutDownAcceptedConnections({m_port, m_gamePathPort});
     if (m_mainThread.joinable()) m_mainThread.join();
     if (m_gamePathThread.joinable()) m_gamePathThread.join();
 }

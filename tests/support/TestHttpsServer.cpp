@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "support/ServerSockets.h"
+
 namespace testsupport {
 
 TestHttpsServer::TestHttpsServer(const PkiFiles& pki)
@@ -9,6 +11,7 @@ TestHttpsServer::TestHttpsServer(const PkiFiles& pki)
 
 TestHttpsServer::~TestHttpsServer() {
     m_server.stop();
+    ShutDownAcceptedConnections({m_port});
     if (m_thread.joinable()) m_thread.join();
 }
 
