@@ -1,20 +1,47 @@
 // The catalogue service's answers as the engine reads them: the envelope, then
 // every record kind the five paths carry (games, tags, tools with their conflict
-// lists, packages) and the page count.
+// lists, packages) and the page count. The whole catalogue is read member by
+// member; that reader must take exactly the bodies and elements the whole-tree
+// reader takes.
 #include <cjson/cJSON.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catalogue/JsonFields.h"
 #include "catalogue/PluginInfo.h"
 #include "catalogue/TagInfo.h"
 #include "catalogue/ToolInfo.h"
+#include "catalogue/StreamedAnswer.h"
 #include "download/CatalogueAnswer.h"
 
+namespace {
+
+std::string Compact(const cJSON* item) {
+    char* text = cJSON_PrintUnformatted(item);
+    std::string printed = text ? text : "";
+    cJSON_free(text);
+    return printed;
+}
+
+void CheckStreamedAgainstWhole(const std::string& body) {
+    CatalogueAnswer whole(body, CatalogueAnswer::Strings::kAsSent);
+    std::vector<std::string> wholeElements, streamedElements;
+    if (whole) CatalogueAnswer::ForEach(whole.data(), [&](const cJSON* item) { wholeElements.push_back(Compact(item)); });
+    StreamedAnswer streamed(body, [&](const cJSON* item) { streamedElements.push_back(Compact(item)); });
+    if (static_cast<bool>(streamed) != static_cast<bool>(whole)) std::abort();
+    if (whole && streamedElements != wholeElements) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CatalogueAnswer answer(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    CheckStreamedAgainstWhole(body);
+    CatalogueAnswer answer(body);
     if (!answer) return 0;
     CatalogueAnswer::ForEach(answer.data(), [](const cJSON* item) {
         ToolInfo tool = ToolInfo::FromJson(item);
