@@ -4,10 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "platform/TextCodec.h"
 
 namespace jsonfields {
+
+cJSON* Parse(const char* text, size_t length, const char** end) {
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> lock(oneAtATime);
+    return cJSON_ParseWithLengthOpts(text, length, end, 0);
+}
 
 int32_t IntegerPart(double value) {
     if (std::isnan(value)) return 0;

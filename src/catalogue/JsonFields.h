@@ -1,6 +1,7 @@
 #pragma once
 // Typed reads of one member of a JSON object: keys match without regard to ASCII
 // case, and a missing member or one of another type leaves the target unchanged.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,11 @@ void ReadStringValue(const cJSON* item, std::string& target, platform::Utf8ToAns
 // True when `key` equals `expected` without regard to ASCII case (the JSON
 // library's member lookup); a null key matches nothing.
 bool KeyEquals(const char* key, const char* expected);
+
+// cJSON_ParseWithLengthOpts (null-terminated input required, `end` as there),
+// one parse at a time: every parse writes the library's global error position,
+// and answers are now parsed on the catalogue worker beside the UI thread.
+cJSON* Parse(const char* text, size_t length, const char** end = nullptr);
 
 // Integer part of a JSON number, truncated toward zero and clamped to 32 bits.
 int32_t IntegerPart(double value);

@@ -53,7 +53,7 @@ public:
         // inside a body it is not valid.
         if (AtEnd() || static_cast<unsigned char>(*m_at) == 0xEF) return nullptr;
         const char* end = nullptr;
-        JsonPtr value(cJSON_ParseWithLengthOpts(m_at, static_cast<size_t>(m_end - m_at) + 1, &end, 0));
+        JsonPtr value(jsonfields::Parse(m_at, static_cast<size_t>(m_end - m_at) + 1, &end));
         if (!value || !end || Depth(value.get()) + levelsAbove > CJSON_NESTING_LIMIT) return nullptr;
         m_at = end;
         return value;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "catalogue/JsonFields.h"
 #include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
@@ -119,7 +120,7 @@ bool CDeployLedger::Load(std::string& error) {
         error = "the ledger " + File().string() + " cannot be read";
         return false;
     }
-    JsonPtr root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
+    JsonPtr root(jsonfields::Parse(text.data(), text.size()), cJSON_Delete);
     const cJSON* format = cJSON_GetObjectItemCaseSensitive(root.get(), "format");
     const cJSON* patches = cJSON_GetObjectItemCaseSensitive(root.get(), "patches");
     bool ok = cJSON_IsNumber(format) && format->valueint == kFormat && cJSON_IsArray(patches);

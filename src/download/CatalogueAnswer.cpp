@@ -1,5 +1,7 @@
 #include "download/CatalogueAnswer.h"
 
+#include <cstring>
+
 #include "catalogue/JsonFields.h"
 #include "platform/TextCodec.h"
 
@@ -23,7 +25,7 @@ void ConvertStrings(cJSON* item, platform::Utf8ToAnsiConverter& converter) {
 }  // namespace
 
 CatalogueAnswer::CatalogueAnswer(const std::string& body, Strings strings) {
-    m_root.reset(cJSON_Parse(body.c_str()));
+    m_root.reset(jsonfields::Parse(body.c_str(), std::strlen(body.c_str()) + 1));
     if (!m_root) return;
     if (strings == Strings::kConverted) {
         platform::Utf8ToAnsiConverter converter;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "catalogue/CHttpClient.h"
+#include "catalogue/JsonFields.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
@@ -35,7 +36,7 @@ std::u16string GameFolderFromAnswer(const std::string& answer) {
     // Text after the object (a ")" or ";") is ignored. The value is read from
     // the UTF-8 answer itself, so a folder name outside the ANSI code page
     // keeps its characters.
-    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLength(json.data(), json.size()));
+    std::unique_ptr<cJSON, JsonDeleter> root(jsonfields::Parse(json.data(), json.size()));
     if (!root) return {};
     const cJSON* gamePath = cJSON_GetObjectItem(root.get(), "GamePath");
     if (!cJSON_IsString(gamePath) || !gamePath->valuestring) return {};
