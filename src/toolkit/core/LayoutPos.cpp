@@ -1,7 +1,10 @@
 #include "toolkit/core/LayoutPos.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "toolkit/core/AttrParse.h"
 
@@ -79,6 +82,12 @@ bool ParseSizeSpec(std::string_view text, int& out) {
 namespace {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
+
+// Layout values come from layout files: a sum of two of them stays in range.
+int Sum(int a, int b) {
+    const int64_t sum = int64_t{a} + b;
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 struct Axis {
     int near, far;  // parent's edges on this axis
@@ -205,8 +214,8 @@ CSize WrapContentSize(const std::vector<LayoutChild>& children) {
             if (c.param.width >= 0) w = c.param.width;
             if (c.param.height >= 0) h = c.param.height;
         }
-        size.cx = std::max(size.cx, x + w);
-        size.cy = std::max(size.cy, y + h);
+        size.cx = std::max(size.cx, Sum(x, w));
+        size.cy = std::max(size.cy, Sum(y, h));
     }
     return size;
 }
@@ -224,10 +233,10 @@ void LayoutLinear(const CRect& parent, bool vertical, int interval, std::vector<
         int main = mainSpec == SIZE_MATCH_PARENT ? std::max(0, end - cursor)
                                                  : (mainSpec >= 0 ? mainSpec : mainPref);
         int cross = crossSpec == SIZE_MATCH_PARENT ? crossExtent : (crossSpec >= 0 ? crossSpec : crossPref);
-        if (vertical) c.rect = {parent.left, cursor, parent.left + cross, cursor + main};
-        else c.rect = {cursor, parent.top, cursor + main, parent.top + cross};
+        if (vertical) c.rect = {parent.left, cursor, Sum(parent.left, cross), Sum(cursor, main)};
+        else c.rect = {cursor, parent.top, Sum(cursor, main), Sum(parent.top, cross)};
         c.resolved = true;
-        cursor += main + interval;
+        cursor = Sum(cursor, Sum(main, interval));
     }
 }
 
@@ -237,9 +246,9 @@ CSize LinearWrapSize(bool vertical, int interval, const std::vector<LayoutChild>
         const auto& c = children[i];
         int mainSpec = vertical ? c.param.height : c.param.width;
         int crossSpec = vertical ? c.param.width : c.param.height;
-        main += mainSpec >= 0 ? mainSpec : (vertical ? c.preferred.cy : c.preferred.cx);
+        main = Sum(main, mainSpec >= 0 ? mainSpec : (vertical ? c.preferred.cy : c.preferred.cx));
         cross = std::max(cross, crossSpec >= 0 ? crossSpec : (vertical ? c.preferred.cx : c.preferred.cy));
-        if (i > 0) main += interval;
+        if (i > 0) main = Sum(main, interval);
     }
     return vertical ? CSize{cross, main} : CSize{main, cross};
 }

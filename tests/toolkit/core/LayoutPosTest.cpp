@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "toolkit/core/LayoutPos.h"
 
 using namespace soui;
@@ -115,6 +117,18 @@ TEST(LayoutPos, WrapContentAndLinearStacks) {
     LayoutLinear({10, 10, 110, 110}, true, 4, stack);
     EXPECT_EQ(stack[0].rect, (CRect{10, 10, 90, 26}));
     EXPECT_EQ(stack[1].rect, (CRect{10, 30, 110, 50}));
+}
+
+// Values out of a layout file can be as large as an int; sums stop at its limits.
+TEST(LayoutPos, HugeValuesSaturateInsteadOfOverflowing) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    std::vector<LayoutChild> stack{Child("", 20, 20), Child("", 20, 20), Child("", 20, 20)};
+    EXPECT_EQ(LinearWrapSize(false, kMax - 5, stack).cx, kMax);
+    LayoutLinear({0, 0, 100, 100}, false, kMax - 5, stack);
+    EXPECT_EQ(stack[1].rect.left, kMax);
+    EXPECT_EQ(stack[2].rect.left, kMax);
+    std::vector<LayoutChild> far{Child("2000000000,0,@2000000000,@10")};
+    EXPECT_EQ(WrapContentSize(far).cx, kMax);
 }
 
 }  // namespace
