@@ -83,11 +83,14 @@ namespace {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
 
-// Layout values come from layout files: a sum of two of them stays in range.
-int Sum(int a, int b) {
-    const int64_t sum = int64_t{a} + b;
-    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+// Layout values come from layout files and may be as large as an int: sums
+// are taken in 64 bits and stop at the int limits.
+int Clamped(int64_t value) {
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+int Sum(int a, int b) { return Clamped(int64_t{a} + b); }
 
 struct Axis {
     int near, far;  // parent's edges on this axis
@@ -221,22 +224,28 @@ CSize WrapContentSize(const std::vector<LayoutChild>& children) {
 }
 
 void LayoutLinear(const CRect& parent, bool vertical, int interval, std::vector<LayoutChild>& children) {
-    int cursor = vertical ? parent.top : parent.left;
-    int end = vertical ? parent.bottom : parent.right;
+    int64_t cursor = vertical ? parent.top : parent.left;
+    const int64_t end = vertical ? parent.bottom : parent.right;
+    const int64_t crossStart = vertical ? parent.left : parent.top;
+    const int64_t crossExtent =
+        vertical ? int64_t{parent.right} - parent.left : int64_t{parent.bottom} - parent.top;
     for (size_t i = 0; i < children.size(); ++i) {
         auto& c = children[i];
         int mainSpec = vertical ? c.param.height : c.param.width;
         int crossSpec = vertical ? c.param.width : c.param.height;
         int mainPref = vertical ? c.preferred.cy : c.preferred.cx;
         int crossPref = vertical ? c.preferred.cx : c.preferred.cy;
-        int crossExtent = vertical ? parent.Width() : parent.Height();
-        int main = mainSpec == SIZE_MATCH_PARENT ? std::max(0, end - cursor)
-                                                 : (mainSpec >= 0 ? mainSpec : mainPref);
-        int cross = crossSpec == SIZE_MATCH_PARENT ? crossExtent : (crossSpec >= 0 ? crossSpec : crossPref);
-        if (vertical) c.rect = {parent.left, cursor, Sum(parent.left, cross), Sum(cursor, main)};
-        else c.rect = {cursor, parent.top, Sum(cursor, main), Sum(parent.top, cross)};
+        const int64_t main = mainSpec == SIZE_MATCH_PARENT ? std::max<int64_t>(0, end - cursor)
+                                                           : (mainSpec >= 0 ? mainSpec : mainPref);
+        const int64_t cross =
+            crossSpec == SIZE_MATCH_PARENT ? crossExtent : (crossSpec >= 0 ? crossSpec : crossPref);
+        const int from = Clamped(cursor), to = Clamped(cursor + main);
+        const int crossFrom = Clamped(crossStart), crossTo = Clamped(crossStart + cross);
+        if (vertical) c.rect = {crossFrom, from, crossTo, to};
+        else c.rect = {from, crossFrom, to, crossTo};
         c.resolved = true;
-        cursor = Sum(cursor, Sum(main, interval));
+        // Each step is within a few ints: 64 bits hold far more children than a layout has.
+        cursor += main + interval;
     }
 }
 

@@ -127,6 +127,10 @@ TEST(LayoutPos, HugeValuesSaturateInsteadOfOverflowing) {
     LayoutLinear({0, 0, 100, 100}, false, kMax - 5, stack);
     EXPECT_EQ(stack[1].rect.left, kMax);
     EXPECT_EQ(stack[2].rect.left, kMax);
+    // A child that fills the rest after a hugely negative interval.
+    std::vector<LayoutChild> back{Child("", 20, 20), Child("", SIZE_MATCH_PARENT, 20)};
+    LayoutLinear({0, 0, 300, 300}, false, std::numeric_limits<int>::min(), back);
+    EXPECT_EQ(back[1].rect, (CRect{std::numeric_limits<int>::min() + 20, 0, 300, 20}));
     std::vector<LayoutChild> far{Child("2000000000,0,@2000000000,@10")};
     EXPECT_EQ(WrapContentSize(far).cx, kMax);
 }
