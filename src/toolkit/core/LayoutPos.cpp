@@ -83,6 +83,13 @@ namespace {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
 
+// A layout number rounded, kept within the int range (a float may hold far more).
+int64_t RoundInRange(float v) {
+    constexpr float kLimit = 2147483648.0f;
+    if (!(v == v)) return 0;
+    return std::lround(std::clamp(v, -kLimit, kLimit));
+}
+
 // Layout values come from layout files and may be as large as an int: sums
 // are taken in 64 bits and stop at the int limits.
 int Clamped(int64_t value) {
@@ -92,8 +99,9 @@ int Clamped(int64_t value) {
 
 int Sum(int a, int b) { return Clamped(int64_t{a} + b); }
 
+// Edges are worked out in 64 bits from values that each fit an int, then clamped.
 struct Axis {
-    int near, far;  // parent's edges on this axis
+    int64_t near, far;  // parent's edges on this axis
 };
 
 // The near/far edge of a rectangle on an axis.
@@ -102,36 +110,36 @@ int FarOf(const CRect& r, bool horizontal) { return horizontal ? r.right : r.bot
 
 // Resolves one edge coordinate; false when it depends on a sibling not yet placed.
 bool ResolveEdge(const PosItem& item, const Axis& axis, bool horizontal,
-                 const std::vector<LayoutChild>& children, size_t index, int& out) {
+                 const std::vector<LayoutChild>& children, size_t index, int64_t& out) {
     switch (item.ref) {
-        case PosItem::Ref::Near: out = axis.near + Round(item.value); return true;
-        case PosItem::Ref::Far: out = axis.far - Round(item.value); return true;
+        case PosItem::Ref::Near: out = axis.near + RoundInRange(item.value); return true;
+        case PosItem::Ref::Far: out = axis.far - RoundInRange(item.value); return true;
         case PosItem::Ref::Percent:
-            out = axis.near + Round((axis.far - axis.near) * item.value / 100.0f);
+            out = axis.near + RoundInRange(static_cast<float>(axis.far - axis.near) * item.value / 100.0f);
             return true;
-        case PosItem::Ref::Center: out = (axis.near + axis.far) / 2 + Round(item.value); return true;
+        case PosItem::Ref::Center: out = (axis.near + axis.far) / 2 + RoundInRange(item.value); return true;
         case PosItem::Ref::PrevFar:
         case PosItem::Ref::PrevNear: {
             if (index == 0) {  // no previous sibling: the parent's near edge
-                out = axis.near + Round(item.value);
+                out = axis.near + RoundInRange(item.value);
                 return true;
             }
             const auto& prev = children[index - 1];
             if (!prev.resolved) return false;
-            int base = item.ref == PosItem::Ref::PrevFar ? FarOf(prev.rect, horizontal) : NearOf(prev.rect, horizontal);
-            out = base + Round(item.value);
+            int64_t base = item.ref == PosItem::Ref::PrevFar ? FarOf(prev.rect, horizontal) : NearOf(prev.rect, horizontal);
+            out = base + RoundInRange(item.value);
             return true;
         }
         case PosItem::Ref::NextNear:
         case PosItem::Ref::NextFar: {
             if (index + 1 >= children.size()) {  // no next sibling: the parent's far edge
-                out = axis.far + Round(item.value);
+                out = axis.far + RoundInRange(item.value);
                 return true;
             }
             const auto& next = children[index + 1];
             if (!next.resolved) return false;
-            int base = item.ref == PosItem::Ref::NextNear ? NearOf(next.rect, horizontal) : FarOf(next.rect, horizontal);
-            out = base + Round(item.value);
+            int64_t base = item.ref == PosItem::Ref::NextNear ? NearOf(next.rect, horizontal) : FarOf(next.rect, horizontal);
+            out = base + RoundInRange(item.value);
             return true;
         }
         case PosItem::Ref::Size: return false;  // handled by the caller
@@ -139,7 +147,7 @@ bool ResolveEdge(const PosItem& item, const Axis& axis, bool horizontal,
     return false;
 }
 
-int SizeFromSpec(int size, int preferred, int parentExtent) {
+int64_t SizeFromSpec(int size, int preferred, int64_t parentExtent) {
     if (size == SIZE_MATCH_PARENT) return parentExtent;
     if (size >= 0) return size;
     return preferred;
@@ -154,30 +162,32 @@ bool TryPlace(const CRect& parent, std::vector<LayoutChild>& children, size_t i)
         if (w == SIZE_UNSPECIFIED && h == SIZE_UNSPECIFIED) {
             child.rect = parent;  // no pos and no size: fill the parent
         } else {
-            int cw = SizeFromSpec(w == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : w, child.preferred.cx, parent.Width());
-            int ch = SizeFromSpec(h == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : h, child.preferred.cy, parent.Height());
-            child.rect = {parent.left, parent.top, parent.left + cw, parent.top + ch};
+            const int64_t cw = SizeFromSpec(w == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : w, child.preferred.cx,
+                                            int64_t{parent.right} - parent.left);
+            const int64_t ch = SizeFromSpec(h == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : h, child.preferred.cy,
+                                            int64_t{parent.bottom} - parent.top);
+            child.rect = {parent.left, parent.top, Clamped(parent.left + cw), Clamped(parent.top + ch)};
         }
         child.resolved = true;
         return true;
     }
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!ResolveEdge(pos[0], ax, true, children, i, x1)) return false;
     if (!ResolveEdge(pos[1], ay, false, children, i, y1)) return false;
     if (pos.size() == 4) {
-        if (pos[2].ref == PosItem::Ref::Size) x2 = x1 + Round(pos[2].value);
+        if (pos[2].ref == PosItem::Ref::Size) x2 = x1 + RoundInRange(pos[2].value);
         else if (!ResolveEdge(pos[2], ax, true, children, i, x2)) return false;
-        if (pos[3].ref == PosItem::Ref::Size) y2 = y1 + Round(pos[3].value);
+        if (pos[3].ref == PosItem::Ref::Size) y2 = y1 + RoundInRange(pos[3].value);
         else if (!ResolveEdge(pos[3], ay, false, children, i, y2)) return false;
     } else {
         int w = child.param.width == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : child.param.width;
         int h = child.param.height == SIZE_UNSPECIFIED ? SIZE_WRAP_CONTENT : child.param.height;
-        x2 = x1 + SizeFromSpec(w, child.preferred.cx, parent.Width());
-        y2 = y1 + SizeFromSpec(h, child.preferred.cy, parent.Height());
+        x2 = x1 + SizeFromSpec(w, child.preferred.cx, ax.far - ax.near);
+        y2 = y1 + SizeFromSpec(h, child.preferred.cy, ay.far - ay.near);
     }
-    int dx = Round((x2 - x1) * child.param.offsetX);
-    int dy = Round((y2 - y1) * child.param.offsetY);
-    child.rect = CRect{x1 + dx, y1 + dy, x2 + dx, y2 + dy};
+    const int64_t dx = RoundInRange(static_cast<float>(x2 - x1) * child.param.offsetX);
+    const int64_t dy = RoundInRange(static_cast<float>(y2 - y1) * child.param.offsetY);
+    child.rect = CRect{Clamped(x1 + dx), Clamped(y1 + dy), Clamped(x2 + dx), Clamped(y2 + dy)};
     child.resolved = true;
     return true;
 }

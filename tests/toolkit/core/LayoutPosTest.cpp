@@ -131,6 +131,13 @@ TEST(LayoutPos, HugeValuesSaturateInsteadOfOverflowing) {
     std::vector<LayoutChild> back{Child("", 20, 20), Child("", SIZE_MATCH_PARENT, 20)};
     LayoutLinear({0, 0, 300, 300}, false, std::numeric_limits<int>::min(), back);
     EXPECT_EQ(back[1].rect, (CRect{std::numeric_limits<int>::min() + 20, 0, 300, 20}));
+    // Anchored positions beyond the int range, beside siblings that refer to them.
+    std::vector<LayoutChild> anchored{Child("10,10,@20,@20"), Child("{3,}4,999999400000000,-2"),
+                                      Child("-999999400000000,0,@10,@10"), Child("[5,0,@10,@10")};
+    LayoutAnchored({0, 0, 300, 300}, anchored);
+    EXPECT_EQ(anchored[1].rect.right, std::numeric_limits<int>::max());
+    EXPECT_LT(anchored[2].rect.left, -2000000000);
+    for (const auto& c : anchored) EXPECT_TRUE(c.resolved);
     std::vector<LayoutChild> far{Child("2000000000,0,@2000000000,@10")};
     EXPECT_EQ(WrapContentSize(far).cx, kMax);
 }
