@@ -29,6 +29,8 @@
 #include "download/CDownloadModule.h"
 #include "platform/TextCodec.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -44,11 +46,6 @@ std::string CatalogueBody(int tools) {
                 std::to_string(id + 1) + "," + std::to_string(id + 2) + R"("})";
     }
     return body + "]}";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 enum class Reader { kWindow, kWhole };
@@ -127,12 +124,12 @@ int main(int argc, char** argv) {
             whole.push_back(InChild([&] { return ProgramRead(Reader::kWhole, reply, tools); }));
             reference.push_back(InChild([&] { return ReferenceParse(body); }));
         }
-        const double parse = Median(reference);
+        const double parse = bench::Median(reference);
         std::printf("%-6s cJSON parse alone: %6.1f ms\n", codePage, parse);
         std::printf("%-6s read + convert + store, window (parse, then store): %6.1f ms   ratio %.2fx (target: well under 100 ms)\n",
-                    codePage, Median(window), Median(window) / parse);
+                    codePage, bench::Median(window), bench::Median(window) / parse);
         std::printf("%-6s read + convert + store, whole operation with its list: %6.1f ms   ratio %.2fx\n", codePage,
-                    Median(whole), Median(whole) / parse);
+                    bench::Median(whole), bench::Median(whole) / parse);
     }
     return 0;
 }

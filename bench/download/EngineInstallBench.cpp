@@ -29,6 +29,8 @@
 #include "support/TempDir.h"
 #include "toolkit/core/SNotifyCenter.h"
 
+#include "BenchSupport.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -53,11 +55,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return argc % 2 == 1;
 }
 
-std::string Quote(const fs::path& path) {
-    std::string quoted = "'";
-    for (char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+std::string Quote(const fs::path& path) { return bench::ShellQuote(path.string()); }
 
 std::u16string FolderText(const fs::path& folder) { return platform::Utf8ToWide(folder.string() + "/"); }
 
@@ -150,11 +148,6 @@ double ReferenceRound(double& downloadSeconds, const fs::path& root, const std::
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,11 +192,11 @@ int main(int argc, char** argv) {
         referenceTimes.push_back(ReferenceRound(curlSeconds, referenceRoot.path(), packages, svc.caFile()));
         curlTimes.push_back(curlSeconds);
     }
-    double engine = Median(engineTimes), reference = Median(referenceTimes);
+    double engine = bench::Median(engineTimes), reference = bench::Median(referenceTimes);
     std::printf("packages: 1 large (%d MB NPK) + %d small, %d rounds (medians)\n", options.largeMb, taken, options.rounds);
     std::printf("engine + installer:        %.3f s\n", engine);
-    std::printf("curl + unzip + copy:       %.3f s (curl alone %.3f s)\n", reference, Median(curlTimes));
+    std::printf("curl + unzip + copy:       %.3f s (curl alone %.3f s)\n", reference, bench::Median(curlTimes));
     std::printf("ratio engine / reference:  %.2fx (target <= 0.90x)\n", engine / reference);
-    std::printf("ratio engine / curl alone: %.2fx\n", engine / Median(curlTimes));
+    std::printf("ratio engine / curl alone: %.2fx\n", engine / bench::Median(curlTimes));
     return 0;
 }

@@ -24,10 +24,14 @@
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
 
+#include "BenchSupport.h"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+std::string Quote(const std::string& text) { return bench::ShellQuote(text); }
 
 struct Options {
     int tools = 10000;
@@ -46,17 +50,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         else return false;
     }
     return argc % 2 == 1;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string Environment(const service::testing::RunningService& svc, const fs::path& dir) {
@@ -177,14 +170,14 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < options.pageChanges; ++i) curlPageMs.push_back(CurlMs(pageCurl, svc.caFile()));
 
-    const double window = Median(windowMs), curl = Median(curlMs);
+    const double window = bench::Median(windowMs), curl = bench::Median(curlMs);
     std::printf("catalogue of %d tools, %d rounds\n", options.tools, options.rounds);
     std::printf("start-up to first page: window %.1f ms, curl %.1f ms, ratio window / curl %.2fx\n", window, curl,
                 window / curl);
     std::printf("window peak RSS: %.1f MB (largest of the rounds)\n",
                 *std::max_element(rssKb.begin(), rssKb.end()) / 1024.0);
     if (!changeMs.empty()) {
-        const double change = Median(changeMs), curlPage = Median(curlPageMs);
+        const double change = bench::Median(changeMs), curlPage = bench::Median(curlPageMs);
         std::printf("page change (tab click to tiles): window %.1f ms, curl %.1f ms, ratio window / curl %.2fx\n",
                     change, curlPage, change / curlPage);
     }
