@@ -1,8 +1,16 @@
 #include "report/ReportSubmission.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <thread>
 
 #include "ReportFixture.h"
 #include "platform/DebugOutput.h"
@@ -25,6 +33,37 @@ std::string IndependentMd5(const std::string& bytes) {
         hex += two;
     }
     return hex;
+}
+
+// A TCP connection to the server on 127.0.0.1; -1 when it cannot be made.
+int ConnectTo(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Sends a TLS client hello and closes before any answer: what a post cut at the
+// exit deadline leaves behind while the server is still busy with an earlier one.
+bool HelloAndLeave(int port) {
+    int fd = ConnectTo(port);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
+    bool sent = fd >= 0 && ssl && SSL_set_fd(ssl, fd) == 1;
+    if (sent) {
+        ::shutdown(fd, SHUT_RD);  // the hello goes out; the handshake then fails at once
+        SSL_connect(ssl);
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    if (fd >= 0) ::close(fd);
+    return sent;
 }
 
 TEST(Md5, KnownDigests) {
@@ -77,6 +116,18 @@ TEST_F(ReportTest, AnUntrustedCertificateReceivesNoBody) {
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(server.Handshakes(), 0);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ReportTest, AClientGoneBeforeTheServerAnswersLeavesItServing) {
+    RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
+    int holder = ConnectTo(server.port());  // keeps the server waiting for a hello
+    ASSERT_GE(holder, 0);
+    for (int i = 0; i < 500 && server.Connections() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(HelloAndLeave(server.port()));
+    ::close(holder);  // the server now answers the hello of a client that has left
+    for (int i = 0; i < 500 && server.Connections() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(PostReport("x\t"));
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST_F(ReportTest, NothingIsSentWithoutAKeyOrToAHostThatIsNotPlain) {

@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ bool RawTlsServer::WaitReadable(int fd) const {
 }
 
 void RawTlsServer::Serve() {
+    // A client may leave before the server answers (a post cut at its deadline
+    // while an earlier one still holds the server); the TLS library then writes to
+    // a closed socket. That write must fail with EPIPE on this thread, not kill
+    // the test process with SIGPIPE.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     while (!m_stop) {
         if (!WaitReadable(m_listenFd)) continue;
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
