@@ -227,6 +227,7 @@ void StandInService::RegisterMainRoutes() {
 void StandInService::RegisterGamePathRoutes() {
     Guarded(*m_gamePath, "/queryGamePath\\.htm", false,
             [this](const httplib::Request& req, httplib::Response& res, const Fault&) {
+                NoteCatalogueRequest(req.target);
                 std::string callback;
                 const bool hasCallback = req.has_param("callback");
                 if (hasCallback) callback = req.get_param_value("callback");
@@ -238,6 +239,7 @@ void StandInService::RegisterGamePathRoutes() {
 }
 
 void StandInService::ServeCatalogue(const httplib::Request& req, httplib::Response& res, const Fault&) {
+    NoteCatalogueRequest(req.path + " " + req.body);
     CatalogueAnswers answers(m_model, origin());
     Answer answer = answers.Respond(LogicalPath(req.path), req.body);
     res.status = answer.status;
@@ -281,14 +283,32 @@ void StandInService::ServeFile(const httplib::Request& req, httplib::Response& r
 }
 
 void StandInService::NoteRangeRequest(const std::string& line) {
-    std::lock_guard<std::mutex> guard(m_rangeLock);
+    std::lock_guard<std::mutex> guard(m_noteLock);
     m_rangeRequests.push_back(line);
     if (m_printRanges) std::printf("kzdnfbox-service: range %s\n", line.c_str());
 }
 
 std::vector<std::string> StandInService::RangeRequests() const {
-    std::lock_guard<std::mutex> guard(m_rangeLock);
+    std::lock_guard<std::mutex> guard(m_noteLock);
     return m_rangeRequests;
+}
+
+void StandInService::NoteCatalogueRequest(std::string line) {
+    std::lock_guard<std::mutex> guard(m_noteLock);
+    // The newest ones are enough for a test; a long serve keeps no more.
+    constexpr size_t kKept = 1000;
+    if (m_catalogueRequests.size() >= kKept) m_catalogueRequests.erase(m_catalogueRequests.begin());
+    m_catalogueRequests.push_back(std::move(line));
+}
+
+std::vector<std::string> StandInService::CatalogueRequests() const {
+    std::lock_guard<std::mutex> guard(m_noteLock);
+    return m_catalogueRequests;
+}
+
+void StandInService::ClearCatalogueRequests() {
+    std::lock_guard<std::mutex> guard(m_noteLock);
+    m_catalogueRequests.clear();
 }
 
 void StandInService::ServeReport(const httplib::Request& req, httplib::Response& res) {

@@ -65,9 +65,14 @@ public:
     // (the serve command also prints each on standard output).
     std::vector<std::string> RangeRequests() const;
     void SetPrintRangeRequests(bool print) { m_printRanges = print; }
+    // The catalogue posts and game-path queries so far, in the order they
+    // came (the newest 1000): "<path> <form>" and "<path>?<query>".
+    std::vector<std::string> CatalogueRequests() const;
+    void ClearCatalogueRequests();
 
 private:
     void NoteRangeRequest(const std::string& line);
+    void NoteCatalogueRequest(std::string line);
     void RegisterMainRoutes();
     void RegisterGamePathRoutes();
     void Guarded(httplib::Server& server, const std::string& pattern, bool post,
@@ -88,8 +93,9 @@ private:
     std::thread m_gamePathThread;
     int m_port = 0;
     int m_gamePathPort = 0;
-    mutable std::mutex m_rangeLock;
+    mutable std::mutex m_noteLock;
     std::vector<std::string> m_rangeRequests;
+    std::vector<std::string> m_catalogueRequests;
     bool m_printRanges = false;
 };
 

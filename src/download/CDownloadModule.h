@@ -85,10 +85,17 @@ public:
     static CatalogueRequest TagsRequest(const std::string& type);
     static CatalogueRequest AllToolsRequest();
     static CatalogueRequest ToolPageRequest(int32_t page, const std::string& tagId, const std::string& toolName);
+    // The same two for a game id given here rather than read from CAppData.
+    static CatalogueRequest AllToolsRequest(int32_t gameId);
+    static CatalogueRequest ToolPageRequest(int32_t gameId, int32_t page, const std::string& tagId,
+                                            const std::string& toolName);
     static CatalogueRequest ToolsByTagsRequest(const std::string& tagId1, const std::string& tagId2);
     static CatalogueRequest StartGameDataRequest(const std::string& toolInfoIds);
     static CatalogueReply PostCatalogue(CHttpClient& client, const CatalogueRequest& request);
     void ReadGameInfo(const CatalogueReply& reply);
+    // The game id ReadGameInfo leaves in CAppData when it held `current` before
+    // (any thread: nothing is written).
+    static int32_t GameIdIn(const CatalogueReply& reply, int32_t current);
     void ReadTags(const CatalogueReply& reply);
     std::vector<ToolInfo> ReadAllTools(const CatalogueReply& reply);
     // ReadAllTools in two steps, for a caller that reads the large answer off

@@ -6,6 +6,9 @@
 // its request is built). The whole operations chain the three on m_client.
 #include <cjson/cJSON.h>
 
+#include <optional>
+#include <string>
+
 #include "app/CAppData.h"
 #include "catalogue/CHttpParamMaker.h"
 #include "catalogue/JsonFields.h"
@@ -77,15 +80,22 @@ CatalogueRequest CDownloadModule::TagsRequest(const std::string& type) {
     return {kPathTags, params.GetParamString()};
 }
 
-CatalogueRequest CDownloadModule::AllToolsRequest() {
+CatalogueRequest CDownloadModule::AllToolsRequest() { return AllToolsRequest(CAppData::GetInstance().m_nGameId); }
+
+CatalogueRequest CDownloadModule::AllToolsRequest(int32_t gameId) {
     CHttpParamMaker params;
-    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    params.AddParam("gameId", gameId);
     return {kPathTools, params.GetParamString()};
 }
 
 CatalogueRequest CDownloadModule::ToolPageRequest(int32_t page, const std::string& tagId, const std::string& toolName) {
+    return ToolPageRequest(CAppData::GetInstance().m_nGameId, page, tagId, toolName);
+}
+
+CatalogueRequest CDownloadModule::ToolPageRequest(int32_t gameId, int32_t page, const std::string& tagId,
+                                                  const std::string& toolName) {
     CHttpParamMaker params;
-    params.AddParam("gameId", CAppData::GetInstance().m_nGameId);
+    params.AddParam("gameId", gameId);
     params.AddParam("isPage", "true");
     params.AddParam("pageSize", kPageSize);
     params.AddParam("page", page);
@@ -117,11 +127,19 @@ CatalogueRequest CDownloadModule::StartGameDataRequest(const std::string& toolIn
 
 // The readers: the debugger line, then the answer into CAppData or the list.
 
-void CDownloadModule::ReadGameInfo(const CatalogueReply& reply) {
-    if (reply.rc != 0) return;
+namespace {
+
+// The game's entry of a game list answer: the first one named "DNF_CN".
+struct GameEntry {
+    std::optional<int32_t> gameId;
+    std::optional<std::string> pkgId;
+};
+
+GameEntry FindGameEntry(const CatalogueReply& reply) {
+    GameEntry entry;
+    if (reply.rc != 0) return entry;
     CatalogueAnswer answer(reply.body);
-    if (!answer) return;
-    CAppData& app = CAppData::GetInstance();
+    if (!answer) return entry;
     bool found = false;
     CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
         if (found) return;
@@ -129,10 +147,24 @@ void CDownloadModule::ReadGameInfo(const CatalogueReply& reply) {
         if (!cJSON_IsString(alias) || std::string(alias->valuestring) != "DNF_CN") return;
         found = true;
         const cJSON* gameId = cJSON_GetObjectItem(item, "gameId");
-        if (cJSON_IsNumber(gameId)) app.m_nGameId = jsonfields::IntegerPart(gameId->valuedouble);
+        if (cJSON_IsNumber(gameId)) entry.gameId = jsonfields::IntegerPart(gameId->valuedouble);
         const cJSON* pkgId = cJSON_GetObjectItem(item, "pkgId");
-        if (cJSON_IsString(pkgId)) app.m_strPkgId = pkgId->valuestring;
+        if (cJSON_IsString(pkgId)) entry.pkgId = pkgId->valuestring;
     });
+    return entry;
+}
+
+}  // namespace
+
+void CDownloadModule::ReadGameInfo(const CatalogueReply& reply) {
+    GameEntry entry = FindGameEntry(reply);
+    CAppData& app = CAppData::GetInstance();
+    if (entry.gameId) app.m_nGameId = *entry.gameId;
+    if (entry.pkgId) app.m_strPkgId = std::move(*entry.pkgId);
+}
+
+int32_t CDownloadModule::GameIdIn(const CatalogueReply& reply, int32_t current) {
+    return FindGameEntry(reply).gameId.value_or(current);
 }
 
 void CDownloadModule::ReadTags(const CatalogueReply& reply) {

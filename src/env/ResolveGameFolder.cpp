@@ -42,7 +42,7 @@ void Resolve(const Query& queryGamePath) {
         platform::OutputDebugStringW(u"游戏路径来自设置 game_dir：" + app.m_strGameDir);
         return;
     }
-    if (IsCafeClientInstalled()) {
+    if (GameFolderNeedsQuery()) {
         app.m_strGameDir = ToNative(queryGamePath(app.m_strPkgId));
         return;
     }
@@ -52,6 +52,8 @@ void Resolve(const Query& queryGamePath) {
 }
 
 }  // namespace
+
+bool GameFolderNeedsQuery() { return platform::Settings::Get().game_dir.empty() && IsCafeClientInstalled(); }
 
 void ResolveGameFolder(CHttpClient& client) {
     Resolve([&client](const std::string& gameId) { return QueryGamePath(client, gameId); });

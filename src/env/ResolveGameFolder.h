@@ -14,6 +14,9 @@
 // folder empty.
 class CHttpClient;
 
+// Whether the step asks the game-path service (a cafe client without "game_dir").
+bool GameFolderNeedsQuery();
+
 void ResolveGameFolder();
 // With the client of the query (the program uses the engine's).
 void ResolveGameFolder(CHttpClient& client);

@@ -22,11 +22,19 @@ CCatalogueWorker::~CCatalogueWorker() {
 }
 
 void CCatalogueWorker::Post(Kind kind, CatalogueRequest request, Done done, Prepare prepare) {
-    const uint64_t generation = ++m_latest[kind];
-    ++m_nPending[kind];
+    Enqueue({kind, 0, std::move(request), {}, std::move(done), std::move(prepare)});
+}
+
+void CCatalogueWorker::Post(Kind kind, Build build, Done done, Prepare prepare) {
+    Enqueue({kind, 0, {}, std::move(build), std::move(done), std::move(prepare)});
+}
+
+void CCatalogueWorker::Enqueue(Job job) {
+    job.generation = ++m_latest[job.kind];
+    ++m_nPending[job.kind];
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_jobs.push_back({kind, generation, std::move(request), std::move(done), std::move(prepare)});
+        m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
 }
@@ -61,6 +69,7 @@ void CCatalogueWorker::Run() {
         auto reply = std::make_shared<CatalogueReply>();
         // A request already superseded is not sent; its owner still hears of it.
         if (IsCurrent(*job)) {
+            if (job->build) job->request = job->build();
             *reply = CDownloadModule::PostCatalogue(m_client, job->request);
             if (job->prepare && IsCurrent(*job)) job->prepare(*reply);
         }

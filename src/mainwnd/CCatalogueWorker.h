@@ -14,6 +14,10 @@
 // go out while the window is still being built; Release() hands over what
 // has arrived by then, in order, and lets the rest through as they come.
 //
+// A request may also be posted as a builder that runs on the worker right
+// before it is sent, for a request that needs an earlier answer (the start-up
+// requests need the game id); the builder must not touch CAppData.
+//
 // A request of a superseding kind makes every older request of that kind void:
 // it is not sent when it still waits, and its answer is dropped when it comes
 // late. Answers are dropped as well when the worker is gone; the destructor
@@ -41,6 +45,7 @@ public:
     };
     using Done = std::function<void(const CatalogueReply& reply)>;
     using Prepare = std::function<void(const CatalogueReply& reply)>;
+    using Build = std::function<CatalogueRequest()>;
 
     CCatalogueWorker();
     ~CCatalogueWorker();
@@ -51,6 +56,9 @@ public:
     // in; `done` runs on the UI thread after it, unless the request was
     // superseded meanwhile.
     void Post(Kind kind, CatalogueRequest request, Done done, Prepare prepare = {});
+    // UI thread: the same with the request built on the worker (`build` runs
+    // after every earlier request's `prepare`).
+    void Post(Kind kind, Build build, Done done, Prepare prepare = {});
     // UI thread: delivers the answers held so far, in order, and every later
     // one as it arrives.
     void Release();
@@ -65,6 +73,7 @@ private:
         Kind kind;
         uint64_t generation;
         CatalogueRequest request;
+        Build build;
         Done done;
         Prepare prepare;
     };
@@ -73,6 +82,7 @@ private:
         std::shared_ptr<CatalogueReply> reply;
     };
     static bool Supersedes(Kind kind) { return kind != kInOrder; }
+    void Enqueue(Job job);
     bool IsCurrent(const Job& job) const;
     void Run();
     void Arrive(Answer answer);

@@ -6,6 +6,7 @@
 // through the notify center, and runs the close flow. UI thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -114,7 +115,11 @@ private:
     // The catalogue requests on the worker, and what runs when each answer comes.
     void StartCatalogue();
     void TakeCatalogueAnswers();
-    void OnGameInfoAnswer(const CatalogueReply& reply);
+    void OnGameInfoAnswer(const CatalogueReply& reply, bool chained);
+    // Tags, the whole catalogue and the first page, for the game id `gameId`
+    // gives when each request is built.
+    void PostStartUpRequests(const std::function<int32_t()>& gameId);
+    std::function<void(const CatalogueReply&)> TilesDone(bool layOutBar);
     void RequestTiles(int32_t page, bool layOutBar);
     void RequestToolsByTag(const std::string& tagId);
     void RequestPackages(const std::string& toolInfoIds);

@@ -5,6 +5,8 @@
 // follow it run then, in the order the start-up and the handlers have always
 // run them.
 #include <QCursor>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,8 +33,16 @@ void CMainDlg::StartCatalogue() {
     // window is built, and its answer waits for TakeCatalogueAnswers().
     m_pCatalogue = std::make_unique<CCatalogueWorker>();
     m_bStarting = true;
-    m_pCatalogue->Post(CCatalogueWorker::kInOrder, CDownloadModule::GameInfoRequest(),
-                       [this](const CatalogueReply& reply) { OnGameInfoAnswer(reply); });
+    // Unless the game-path service must be asked between the game list and the
+    // tags, the rest of the start-up needs only the game id: the worker reads
+    // it from the answer and sends the rest at once, window built or not.
+    const bool chained = !GameFolderNeedsQuery();
+    auto gameId = std::make_shared<std::atomic<int32_t>>(CAppData::GetInstance().m_nGameId);
+    m_pCatalogue->Post(
+        CCatalogueWorker::kInOrder, CDownloadModule::GameInfoRequest(),
+        [this, chained](const CatalogueReply& reply) { OnGameInfoAnswer(reply, chained); },
+        [gameId](const CatalogueReply& reply) { gameId->store(CDownloadModule::GameIdIn(reply, gameId->load())); });
+    if (chained) PostStartUpRequests([gameId] { return gameId->load(); });
 }
 
 void CMainDlg::TakeCatalogueAnswers() {
@@ -41,12 +51,13 @@ void CMainDlg::TakeCatalogueAnswers() {
     m_pCatalogue->Release();
 }
 
-void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply) {
-    CDownloadModule& engine = CDownloadModule::get_instance();
-    engine.ReadGameInfo(reply);
+void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply, bool chained) {
+    CDownloadModule::get_instance().ReadGameInfo(reply);
     ResolveGameFolder();
+    if (!chained) PostStartUpRequests([id = CAppData::GetInstance().m_nGameId] { return id; });
+}
 
-    // The rest of the start-up needs the game id; the worker answers these in order.
+void CMainDlg::PostStartUpRequests(const std::function<int32_t()>& gameId) {
     using W = CCatalogueWorker;
     m_pCatalogue->Post(W::kInOrder, CDownloadModule::TagsRequest("1"),
                        [](const CatalogueReply& r) { CDownloadModule::get_instance().ReadTags(r); });
@@ -57,22 +68,29 @@ void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply) {
     // The whole catalogue is parsed on the worker; the UI thread only stores it.
     auto tools = std::make_shared<std::map<int32_t, ToolInfo>>();
     m_pCatalogue->Post(
-        W::kInOrder, CDownloadModule::AllToolsRequest(),
+        W::kInOrder, [gameId] { return CDownloadModule::AllToolsRequest(gameId()); },
         [tools](const CatalogueReply& r) { CDownloadModule::get_instance().StoreAllTools(r, *tools); },
         [tools](const CatalogueReply& r) { *tools = CDownloadModule::ParseAllTools(r); });
-    RequestTiles(1, true);
+    // The start-up page: page 1, no tag, no search text.
+    m_pCatalogue->Post(
+        W::kTiles, [gameId] { return CDownloadModule::ToolPageRequest(gameId(), 1, "", ""); }, TilesDone(true));
+    ShowWaiting();
+}
+
+std::function<void(const CatalogueReply&)> CMainDlg::TilesDone(bool layOutBar) {
+    return [this, layOutBar](const CatalogueReply& reply) {
+        std::vector<ToolInfo> tools = CDownloadModule::get_instance().ReadToolPage(reply);
+        if (layOutBar) UpdatePageBar(CAppData::GetInstance().m_nPageCount);
+        ShowToolPage(tools);
+        m_bStarting = false;
+    };
 }
 
 void CMainDlg::RequestTiles(int32_t page, bool layOutBar) {
     CAppData& app = CAppData::GetInstance();
     m_pCatalogue->Post(CCatalogueWorker::kTiles,
                        CDownloadModule::ToolPageRequest(page, app.m_strTagFilter, app.m_strSearchText),
-                       [this, layOutBar](const CatalogueReply& reply) {
-                           std::vector<ToolInfo> tools = CDownloadModule::get_instance().ReadToolPage(reply);
-                           if (layOutBar) UpdatePageBar(CAppData::GetInstance().m_nPageCount);
-                           ShowToolPage(tools);
-                           m_bStarting = false;
-                       });
+                       TilesDone(layOutBar));
     ShowWaiting();
 }
 

@@ -120,6 +120,11 @@ protected:
         m_machine.reset();
     }
 
+    // An internet-cafe client: its seat panel is registered.
+    void MakeCafeMachine() {
+        m_machine->WriteSystemReg("[Software\\\\Classes\\\\seatpanel\\\\shell\\\\open\\\\command]\n@=\"c:\\\\seat.exe\"\n");
+    }
+
     // Creates, initialises and shows the main window.
     void OpenMainWindow() {
         m_dlg = std::make_unique<CMainDlg>(CMainDlg::Folders{m_dirs.path() / "program", m_dirs.path() / "data"});

@@ -81,6 +81,50 @@ TEST_F(MainWndTest, AnEmptyCatalogueOpensAnEmptyWindowWithoutPages) {
     EXPECT_TRUE(m_dlg->isVisible());
 }
 
+// The start-up requests, their bytes and their order: the requests after the
+// game list carry the id read from its answer (the store starts from 0), and
+// a cafe machine asks for the game folder between the game list and the tags.
+TEST_F(MainWndTest, StartUpSendsItsRequestsInOrderWithTheGameIdOfTheAnswer) {
+    struct Case {
+        const char* name;
+        const char* fault;  // empty: none
+        bool cafe;
+        const char* gameId;
+    };
+    const Case cases[] = {
+        {"plain machine", "", false, "1"},
+        {"broken game list", "badjson@/front/gameInfo/list", false, "0"},
+        {"cafe machine", "", true, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAppData::GetInstance().Reset();
+        if (*c.fault) {
+            ASSERT_TRUE(s_service->SetFault(c.fault));
+        }
+        if (c.cafe) MakeCafeMachine();
+        s_service->server().ClearCatalogueRequests();
+        OpenMainWindow();
+        std::vector<std::string> expected = {"/front/gameInfo/list ", "/front/tag/list type=1",
+                                             "/front/tag/list type=2",
+                                             std::string("/front/toolInfo/list gameId=") + c.gameId,
+                                             std::string("/front/toolInfo/list gameId=") + c.gameId +
+                                                 "&isPage=true&pageSize=8&page=1"};
+        std::vector<std::string> sent = s_service->server().CatalogueRequests();
+        if (c.cafe) {
+            ASSERT_GE(sent.size(), 2u);
+            EXPECT_EQ(sent[1].rfind("/queryGamePath.htm?", 0), 0u) << sent[1];
+            sent.erase(sent.begin() + 1);
+        }
+        EXPECT_EQ(sent, expected);
+        m_dlg.reset();
+        s_service->ClearFaults();
+        // The old machine goes first: it puts back what it changed.
+        m_machine.reset();
+        m_machine = std::make_unique<testsupport::FakeMachine>();
+    }
+}
+
 TEST_F(MainWndTest, MaximiseAndRestoreSwapTheirButtons) {
     OpenMainWindow();
     Click("btn_max");

@@ -26,9 +26,6 @@ protected:
         });
     }
     void RightClickTray() { m_dlg->SendMessage(CTrayIcon::kCallbackMsg, CTrayIcon::kIconId, soui::WM_RBUTTONDOWN); }
-    void MakeCafeMachine() {
-        m_machine->WriteSystemReg("[Software\\\\Classes\\\\seatpanel\\\\shell\\\\open\\\\command]\n@=\"c:\\\\seat.exe\"\n");
-    }
 
     std::vector<std::string> m_menuTexts;
 };
