@@ -16,6 +16,7 @@
 
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
+#include "mainwnd/CStartUpCatalogue.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
     const char* dir = std::getenv("KZ_BENCH_DIR");
     if (!dir) return 2;
 
+    // As the program does: the start report and the game list before the toolkit.
+    ReportAppStart();
+    CStartUpCatalogue started = CStartUpCatalogue::Begin();
     soui::SApplication app("SOUIHOST");
     soui::RegisterVScrollbarSkin(app);
     app.AttachNotifyCenter(soui::SNotifyCenter::getSingleton());
@@ -74,8 +78,8 @@ int main(int argc, char** argv) {
     soui::RegisterRadio2(app);
     app.SetToolTipFactory(soui::ToolTipFactory());
     {
-        ReportAppStart();
-        CMainDlg dlg(CMainDlg::Folders{std::filesystem::path(dir) / "program", std::filesystem::path(dir) / "data"});
+        CMainDlg dlg(CMainDlg::Folders{std::filesystem::path(dir) / "program", std::filesystem::path(dir) / "data"},
+                     std::move(started));
         if (!dlg.Create()) return 4;
         dlg.SendMessage(soui::WM_INITDIALOG);
         dlg.ShowWindow(soui::SW_SHOWNORMAL);

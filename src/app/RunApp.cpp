@@ -4,6 +4,7 @@
 
 #include "app/CSingleInstance.h"
 #include "mainwnd/CMainDlg.h"
+#include "mainwnd/CStartUpCatalogue.h"
 #include "platform/DebugOutput.h"
 #include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
@@ -14,9 +15,8 @@
 
 namespace {
 
-int RunMainWindow(soui::SApplication& app, CSingleInstance& instance) {
-    ReportAppStart();
-    CMainDlg mainDlg;
+int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCatalogue started) {
+    CMainDlg mainDlg(CMainDlg::Folders{}, std::move(started));
     if (!mainDlg.Create(QApplication::activeWindow())) {
         platform::OutputDebugStringA("the main window cannot be created");
         return 0;
@@ -33,6 +33,9 @@ int RunMainWindow(soui::SApplication& app, CSingleInstance& instance) {
 }  // namespace
 
 int RunApp(CSingleInstance& instance) {
+    ReportAppStart();
+    // The game list is asked for while the toolkit loads its resources.
+    CStartUpCatalogue started = CStartUpCatalogue::Begin();
     soui::SApplication app("SOUIHOST");
     soui::RegisterWkeWebkit(app);
     soui::RegisterVScrollbarSkin(app);
@@ -48,7 +51,7 @@ int RunApp(CSingleInstance& instance) {
     soui::RegisterRadio2(app);
     app.SetToolTipFactory(soui::ToolTipFactory());
 
-    int code = RunMainWindow(app, instance);
+    int code = RunMainWindow(app, instance, std::move(started));
 
     // The main window is gone; the notify center goes before the application.
     center.Clear();

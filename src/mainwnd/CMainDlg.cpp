@@ -16,6 +16,7 @@
 #include "mainwnd/CKZAdapterComboView.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
+#include "mainwnd/CStartUpCatalogue.h"
 #include "mainwnd/ShellOpen.h"
 #include "platform/ProgramDir.h"
 #include "platform/Settings.h"
@@ -50,13 +51,15 @@ IBitmapPtr LoadIconFile(const std::u16string& path) { return SQtBitmap::LoadFrom
 
 CMainDlg::CMainDlg() : CMainDlg(Folders{}) {}
 
-CMainDlg::CMainDlg(Folders folders)
+CMainDlg::CMainDlg(Folders folders) : CMainDlg(std::move(folders), CStartUpCatalogue{}) {}
+
+CMainDlg::CMainDlg(Folders folders, CStartUpCatalogue started)
     : SHostWnd("LAYOUT:XML_MAINWND"),
       m_folders(std::move(folders)),
       m_pIconCache(std::make_unique<CIconCache>(LoadIconFile)),
       m_eventMap(&CMainDlg::OnNotifyEvent, this) {
     SNotifyCenter::getSingleton().RegisterEventMap(m_eventMap);
-    StartCatalogue();
+    StartCatalogue(std::move(started));
 }
 
 CMainDlg::~CMainDlg() {

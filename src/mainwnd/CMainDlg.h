@@ -20,6 +20,7 @@
 #include "toolkit/qt/SHostWnd.h"
 
 class CCatalogueWorker;
+class CStartUpCatalogue;
 class CDownloadDlg;
 class CIconCache;
 class CKZAdapterComboView;
@@ -49,6 +50,8 @@ public:
 
     CMainDlg();
     explicit CMainDlg(Folders folders);
+    // With the catalogue's first request already on its way (the program's start).
+    CMainDlg(Folders folders, CStartUpCatalogue started);
     ~CMainDlg() override;
 
     // Shows a list of tools as tiles and loads or requests their icons.
@@ -113,7 +116,7 @@ private:
     void BindComboView(int slot);
     void FillComboViews();
     // The catalogue requests on the worker, and what runs when each answer comes.
-    void StartCatalogue();
+    void StartCatalogue(CStartUpCatalogue started);
     void TakeCatalogueAnswers();
     void OnGameInfoAnswer(const CatalogueReply& reply, bool chained);
     // Tags, the whole catalogue and the first page, for the game id `gameId`

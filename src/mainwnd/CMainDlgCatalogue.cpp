@@ -5,7 +5,6 @@
 // follow it run then, in the order the start-up and the handlers have always
 // run them.
 #include <QCursor>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
+#include "mainwnd/CStartUpCatalogue.h"
 
 using namespace soui;
 
@@ -28,21 +28,18 @@ constexpr char kTileView[] = "mod_titleview";
 
 }  // namespace
 
-void CMainDlg::StartCatalogue() {
-    // The first request needs nothing of the window: it goes out while the
-    // window is built, and its answer waits for TakeCatalogueAnswers().
-    m_pCatalogue = std::make_unique<CCatalogueWorker>();
+void CMainDlg::StartCatalogue(CStartUpCatalogue started) {
+    // The first request needs nothing of the window: it goes out before or
+    // while the window is built, and its answer waits for TakeCatalogueAnswers().
+    if (!started.IsStarted()) started = CStartUpCatalogue::Begin();
     m_bStarting = true;
     // Unless the game-path service must be asked between the game list and the
     // tags, the rest of the start-up needs only the game id: the worker reads
     // it from the answer and sends the rest at once, window built or not.
     const bool chained = !GameFolderNeedsQuery();
-    auto gameId = std::make_shared<std::atomic<int32_t>>(CAppData::GetInstance().m_nGameId);
-    m_pCatalogue->Post(
-        CCatalogueWorker::kInOrder, CDownloadModule::GameInfoRequest(),
-        [this, chained](const CatalogueReply& reply) { OnGameInfoAnswer(reply, chained); },
-        [gameId](const CatalogueReply& reply) { gameId->store(CDownloadModule::GameIdIn(reply, gameId->load())); });
-    if (chained) PostStartUpRequests([gameId] { return gameId->load(); });
+    started.SetOnGameList([this, chained](const CatalogueReply& reply) { OnGameInfoAnswer(reply, chained); });
+    m_pCatalogue = started.TakeWorker();
+    if (chained) PostStartUpRequests(started.GameId());
 }
 
 void CMainDlg::TakeCatalogueAnswers() {
