@@ -59,6 +59,10 @@ void ResolveGameFolder(CHttpClient& client) {
     Resolve([&client](const std::string& gameId) { return QueryGamePath(client, gameId); });
 }
 
+void ResolveGameFolderWith(const std::u16string& queriedFolder) {
+    Resolve([&queriedFolder](const std::string&) { return queriedFolder; });
+}
+
 void ResolveGameFolder() {
     Resolve([](const std::string& gameId) { return CDownloadModule::get_instance().QueryGamePath(gameId); });
 }

@@ -12,6 +12,8 @@
 // path either one gives is mapped through the Wine prefix's drives; a path that
 // maps to nothing (no drive letter, or a drive the prefix lacks) leaves the game
 // folder empty.
+#include <string>
+
 class CHttpClient;
 
 // Whether the step asks the game-path service (a cafe client without "game_dir").
@@ -20,3 +22,6 @@ bool GameFolderNeedsQuery();
 void ResolveGameFolder();
 // With the client of the query (the program uses the engine's).
 void ResolveGameFolder(CHttpClient& client);
+// With the query already made elsewhere: `queriedFolder` is what QueryGamePath
+// gave (used only when the step asks the service).
+void ResolveGameFolderWith(const std::u16string& queriedFolder);

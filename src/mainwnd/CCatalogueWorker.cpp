@@ -22,11 +22,15 @@ CCatalogueWorker::~CCatalogueWorker() {
 }
 
 void CCatalogueWorker::Post(Kind kind, CatalogueRequest request, Done done, Prepare prepare) {
-    Enqueue({kind, 0, std::move(request), {}, std::move(done), std::move(prepare)});
+    Enqueue({kind, 0, std::move(request), {}, {}, std::move(done), std::move(prepare)});
 }
 
 void CCatalogueWorker::Post(Kind kind, Build build, Done done, Prepare prepare) {
-    Enqueue({kind, 0, {}, std::move(build), std::move(done), std::move(prepare)});
+    Enqueue({kind, 0, {}, std::move(build), {}, std::move(done), std::move(prepare)});
+}
+
+void CCatalogueWorker::PostFetch(Kind kind, Fetch fetch, Done done) {
+    Enqueue({kind, 0, {}, {}, std::move(fetch), std::move(done), {}});
 }
 
 void CCatalogueWorker::Enqueue(Job job) {
@@ -70,7 +74,7 @@ void CCatalogueWorker::Run() {
         // A request already superseded is not sent; its owner still hears of it.
         if (IsCurrent(*job)) {
             if (job->build) job->request = job->build();
-            *reply = CDownloadModule::PostCatalogue(m_client, job->request);
+            *reply = job->fetch ? job->fetch(m_client) : CDownloadModule::PostCatalogue(m_client, job->request);
             if (job->prepare && IsCurrent(*job)) job->prepare(*reply);
         }
         QMetaObject::invokeMethod(

@@ -46,6 +46,8 @@ public:
     using Done = std::function<void(const CatalogueReply& reply)>;
     using Prepare = std::function<void(const CatalogueReply& reply)>;
     using Build = std::function<CatalogueRequest()>;
+    // A transfer other than a catalogue post, on the worker's client.
+    using Fetch = std::function<CatalogueReply(CHttpClient& client)>;
 
     CCatalogueWorker();
     ~CCatalogueWorker();
@@ -59,6 +61,9 @@ public:
     // UI thread: the same with the request built on the worker (`build` runs
     // after every earlier request's `prepare`).
     void Post(Kind kind, Build build, Done done, Prepare prepare = {});
+    // UI thread: `fetch` runs on the worker in the request's turn, and its
+    // reply goes to `done` as an answer would.
+    void PostFetch(Kind kind, Fetch fetch, Done done);
     // UI thread: delivers the answers held so far, in order, and every later
     // one as it arrives.
     void Release();
@@ -74,6 +79,7 @@ private:
         uint64_t generation;
         CatalogueRequest request;
         Build build;
+        Fetch fetch;
         Done done;
         Prepare prepare;
     };

@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/CAppData.h"
 #include "download/CDownloadModule.h"
+#include "env/GamePathQuery.h"
 #include "env/ResolveGameFolder.h"
 #include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CKZAdapterTileView.h"
@@ -50,8 +52,23 @@ void CMainDlg::TakeCatalogueAnswers() {
 
 void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply, bool chained) {
     CDownloadModule::get_instance().ReadGameInfo(reply);
-    ResolveGameFolder();
-    if (!chained) PostStartUpRequests([id = CAppData::GetInstance().m_nGameId] { return id; });
+    if (chained) {
+        ResolveGameFolder();
+        return;
+    }
+    // The game-path service is asked on the worker, in its turn before the tags.
+    auto folder = std::make_shared<std::u16string>();
+    m_pCatalogue->PostFetch(
+        CCatalogueWorker::kInOrder,
+        [folder, pkgId = CAppData::GetInstance().m_strPkgId](CHttpClient& client) {
+            *folder = QueryGamePath(client, pkgId);
+            return CatalogueReply{};
+        },
+        [this, folder](const CatalogueReply&) {
+            ResolveGameFolderWith(*folder);
+            PostStartUpRequests([id = CAppData::GetInstance().m_nGameId] { return id; });
+        });
+    ShowWaiting();
 }
 
 void CMainDlg::PostStartUpRequests(const std::function<int32_t()>& gameId) {

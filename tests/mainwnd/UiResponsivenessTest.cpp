@@ -98,6 +98,24 @@ TEST_F(UiResponsivenessTest, ASlowCatalogueFreezesNothing) {
     EXPECT_LT(probe.LongestGapMs(), kLongestGapMs);
 }
 
+TEST_F(UiResponsivenessTest, ASlowGamePathServiceOnACafeMachineFreezesNothing) {
+    MakeCafeMachine();
+    ASSERT_TRUE(s_service->SetFault("delay:2000@/queryGamePath.htm"));
+    m_dlg = std::make_unique<CMainDlg>(CMainDlg::Folders{m_dirs.path() / "program", m_dirs.path() / "data"});
+    ASSERT_TRUE(m_dlg->Create());
+    m_dlg->SendMessage(soui::WM_INITDIALOG);
+    m_dlg->ShowWindow(soui::SW_SHOWNORMAL);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    TickGapProbe probe;
+    QElapsedTimer wait;
+    wait.start();
+    ASSERT_TRUE(WaitForCatalogue());
+    EXPECT_GE(wait.elapsed(), 1000) << "the first page waited for the game-path answer";
+    EXPECT_EQ(TileIds().size(), 8u);
+    Note("game-path service delay:2000", probe.LongestGapMs());
+    EXPECT_LT(probe.LongestGapMs(), kLongestGapMs);
+}
+
 TEST_F(UiResponsivenessTest, ALateAnswerForAPageAlreadyLeftIsDropped) {
     OpenMainWindow();
     ASSERT_TRUE(s_service->SetFault("delay:800@/front/toolInfo/list"));
