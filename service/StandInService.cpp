@@ -139,9 +139,9 @@ bool StandInService::Start(std::string& error) {
             m_main.reset();
             return false;
         }
-        m_gamePathThread = std::thread([this] { m_gamePath->listen_after_bind(); });
+        m_gamePathThread = testsupport::StartServerThread([this] { m_gamePath->listen_after_bind(); });
     }
-    m_mainThread = std::thread([this] { m_main->listen_after_bind(); });
+    m_mainThread = testsupport::StartServerThread([this] { m_main->listen_after_bind(); });
     for (int i = 0; i < 1000 && !(m_main->is_running() && (!m_gamePath || m_gamePath->is_running())); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return true;

@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace testsupport {
@@ -37,6 +39,17 @@ void ShutDownAcceptedConnections(const std::vector<int>& ports) {
             if (wanted > 0 && port == wanted) shutdown(fd, SHUT_RDWR);
     }
     closedir(fds);
+}
+
+std::thread StartServerThread(std::function<void()> serve) {
+    // The new thread inherits the mask of the one that makes it.
+    sigset_t pipe, previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    std::thread thread(std::move(serve));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
 }
 
 }  // namespace testsupport

@@ -19,7 +19,7 @@ bool TestHttpsServer::Start() {
     if (!m_server.is_valid()) return false;
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0) return false;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    m_thread = StartServerThread([this] { m_server.listen_after_bind(); });
     // listen_after_bind flips is_running() once it accepts.
     for (int i = 0; i < 500 && !m_server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
