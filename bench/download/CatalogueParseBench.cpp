@@ -1,8 +1,8 @@
 // Reads a whole-catalogue answer of many tools with the program's own readers
 // (parse as UTF-8, convert the fields to the ANSI code page, read the records,
 // store them in the tool maps) and compares it with cJSON parsing the same
-// bytes and nothing else. Two readers: the window's (parsed off the UI thread,
-// then stored), and the whole operation the command line uses (which also
+// bytes and nothing else. Two readers: the window's (parsed on a thread of its
+// own, then stored), and the whole operation the command line uses (which also
 // returns the list). Prints the median of each and the ratio to the parse
 // alone, under UTF-8 and CP936.
 //
@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CAppData.h"
@@ -55,7 +56,12 @@ double ProgramRead(Reader reader, const CatalogueReply& reply, int tools) {
     CDownloadModule& engine = CDownloadModule::get_instance();
     auto start = Clock::now();
     if (reader == Reader::kWindow) {
-        std::map<int32_t, ToolInfo> parsed = CDownloadModule::ParseAllTools(reply);
+        // Parsed on a thread of its own, as the window's catalogue worker does:
+        // a new thread's allocations come from a heap of its own, which grows
+        // differently from the main thread's.
+        std::map<int32_t, ToolInfo> parsed;
+        std::thread worker([&] { parsed = CDownloadModule::ParseAllTools(reply); });
+        worker.join();
         engine.StoreAllTools(reply, parsed);
     } else {
         engine.ReadAllTools(reply);
