@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     const char* dir = std::getenv("KZ_BENCH_DIR");
     if (!dir) return 2;
 
-    // As the program does: the start report and the game list before the toolkit.
-    ReportAppStart();
+    // As the program does: the game list before the toolkit, the start report
+    // right before the main window.
     CStartUpCatalogue started = CStartUpCatalogue::Begin();
     soui::SApplication app("SOUIHOST");
     soui::RegisterVScrollbarSkin(app);
@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     soui::RegisterRadio2(app);
     app.SetToolTipFactory(soui::ToolTipFactory());
     {
+        ReportAppStart();
         CMainDlg dlg(CMainDlg::Folders{std::filesystem::path(dir) / "program", std::filesystem::path(dir) / "data"},
                      std::move(started));
         if (!dlg.Create()) return 4;

@@ -16,6 +16,7 @@
 namespace {
 
 int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCatalogue started) {
+    ReportAppStart();
     CMainDlg mainDlg(CMainDlg::Folders{}, std::move(started));
     if (!mainDlg.Create(QApplication::activeWindow())) {
         platform::OutputDebugStringA("the main window cannot be created");
@@ -33,7 +34,6 @@ int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCa
 }  // namespace
 
 int RunApp(CSingleInstance& instance) {
-    ReportAppStart();
     // The game list is asked for while the toolkit loads its resources.
     CStartUpCatalogue started = CStartUpCatalogue::Begin();
     soui::SApplication app("SOUIHOST");
