@@ -18,9 +18,10 @@
 
 #include "download/ExtractZip.h"
 #include "download/PackageFolderLock.h"
-#include "env/FileExists.h"
-#include "env/IsNpkFileName.h"
-#include "env/NativePath.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileExists.h"
+#include "platform/IsNpkFileName.h"
+#include "platform/NativePath.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -59,10 +60,7 @@ std::optional<std::string> RecordedVersion(const fs::path& packageDir) {
 }
 
 bool WriteVersion(const fs::path& packageDir, const std::string& version) {
-    std::ofstream out(packageDir / CPackageStore::kVersionFile, std::ios::binary | std::ios::trunc);
-    out << version;
-    out.close();
-    return static_cast<bool>(out);
+    return platform::WriteFileAtomically(packageDir / CPackageStore::kVersionFile, version, 0644);
 }
 
 // The process id in a leftover's name ("...-<pid>-<n>"), or 0.

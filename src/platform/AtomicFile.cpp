@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,17 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool CopyAll(int from, int to) {
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+    }
+}
+
 // The rename is durable only once the folder entry itself is on disk.
 void SyncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -29,26 +41,43 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::error_code ec;
-    std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::path temp = file;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool ReplaceFileAtomically(const std::filesystem::path& file, const std::filesystem::path& temp, mode_t mode,
+                           const std::function<bool(int fd)>& fill) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    SyncFolder(folder);
+    SyncFolder(FolderOf(file));
     return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    std::filesystem::create_directories(FolderOf(file), ec);
+    std::filesystem::path temp = file;
+    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    return ReplaceFileAtomically(file, temp, mode, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        const std::filesystem::path& temp, mode_t mode) {
+    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    bool ok = ReplaceFileAtomically(target, temp, mode, [from](int fd) { return CopyAll(from, fd); });
+    ::close(from);
+    return ok;
 }
 
 }  // namespace platform
