@@ -1,6 +1,7 @@
 #include "report/ReportEvents.h"
 
-#include "app/CAppData.h"
+#include <cstring>
+
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 #include "report/MachineIdentity.h"
@@ -46,8 +47,12 @@ std::u16string BuildReportLine(const std::string& cafeId, const std::string& mac
     return line;
 }
 
+// The line passes through the ANSI code page first, as the service has always
+// received it (what the code page cannot hold is lost there, a NUL ends it).
 std::string EncodeReportBody(const std::u16string& line) {
-    return CAppData::AnsiToUtf8(platform::WideToAnsi(line));
+    std::string ansi = platform::WideToAnsi(line);
+    ansi.resize(std::strlen(ansi.c_str()));
+    return platform::WideToUtf8(platform::AnsiToWide(ansi));
 }
 
 void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail) {
