@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "env/GamePathQuery.h"
+#include "catalogue/GamePathQuery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameFolderFromAnswer(std::string(reinterpret_cast<const char*>(data), size));

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "platform/TextCodec.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "download/CPatchInstaller.h"
 #include "download/EventKZDownFileProgress.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "service/demo/DemoCatalogue.h"
 #include "service/testing/RunningService.h"

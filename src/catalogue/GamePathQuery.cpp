@@ -1,4 +1,4 @@
-#include "env/GamePathQuery.h"
+#include "catalogue/GamePathQuery.h"
 
 #include <cjson/cJSON.h>
 

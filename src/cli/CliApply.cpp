@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "cli/CCliInstall.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"

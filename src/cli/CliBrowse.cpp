@@ -1,7 +1,7 @@
 // Browsing: the game's ids, the tag sets and one page of the catalogue.
 #include <cstdio>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"

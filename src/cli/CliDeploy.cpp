@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "deploy/CGameDeployer.h"
@@ -11,7 +11,7 @@
 #include "download/CDownloadModule.h"
 #include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "env/ResolveGameFolder.h"
 #include "platform/TextCodec.h"
 

@@ -1,8 +1,8 @@
 // The local side: folders, the game folder, the machine kind, and the clear action.
 #include <filesystem>
 
-#include "app/CAppData.h"
-#include "env/ClearPatchFiles.h"
+#include "state/CAppData.h"
+#include "deploy/ClearPatchFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "deploy/DeployAfterInstall.h"

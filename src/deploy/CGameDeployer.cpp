@@ -4,7 +4,7 @@
 
 #include "deploy/FileSha256.h"
 #include "deploy/PlaceFile.h"
-#include "env/IsNpkFileName.h"
+#include "platform/IsNpkFileName.h"
 
 namespace fs = std::filesystem;
 

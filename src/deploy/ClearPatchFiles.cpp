@@ -1,9 +1,9 @@
-#include "env/ClearPatchFiles.h"
+#include "deploy/ClearPatchFiles.h"
 
 #include <system_error>
 
 #include "deploy/CGameDeployer.h"
-#include "env/IsNpkFileName.h"
+#include "platform/IsNpkFileName.h"
 #include "platform/DebugOutput.h"
 
 namespace fs = std::filesystem;

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "deploy/CGameDeployer.h"
 #include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
 #include "platform/Settings.h"

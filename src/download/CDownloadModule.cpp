@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "catalogue/DownloadToFile.h"
 #include "download/EventKZDownFileProgress.h"
 #include "download/EventKZDownloadFailure.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "catalogue/CHttpParamMaker.h"
 #include "catalogue/JsonFields.h"
 #include "catalogue/PluginInfo.h"
@@ -17,7 +17,7 @@
 #include "catalogue/TagInfo.h"
 #include "download/CDownloadModule.h"
 #include "download/CatalogueAnswer.h"
-#include "env/GamePathQuery.h"
+#include "catalogue/GamePathQuery.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "download/CInstallWorker.h"
 #include "download/CPackageStore.h"

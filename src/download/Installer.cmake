@@ -7,4 +7,4 @@ kz_add_library(kz_installer
     ${CMAKE_CURRENT_LIST_DIR}/CPackageStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CInstallWorker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPatchInstaller.cpp
-  DEPS kz_download kz_env_probe kz_report kz_appdata kz_platform PkgConfig::MINIZIP)
+  DEPS kz_download kz_report kz_state kz_platform PkgConfig::MINIZIP)

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "download/DownloadFileTask.h"
-#include "env/FileExists.h"
-#include "env/NativePath.h"
+#include "platform/FileExists.h"
+#include "platform/NativePath.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 

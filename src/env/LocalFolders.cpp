@@ -5,8 +5,8 @@
 
 #include <system_error>
 
-#include "app/CAppData.h"
-#include "env/NativePath.h"
+#include "state/CAppData.h"
+#include "platform/NativePath.h"
 #include "platform/ProgramDir.h"
 
 namespace fs = std::filesystem;

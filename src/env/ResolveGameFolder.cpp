@@ -1,10 +1,10 @@
 #include "env/ResolveGameFolder.h"
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "env/FindGameInPrefixes.h"
-#include "env/GamePathQuery.h"
-#include "env/NativePath.h"
+#include "catalogue/GamePathQuery.h"
+#include "platform/NativePath.h"
 #include "env/ReadGameInstallPath.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"

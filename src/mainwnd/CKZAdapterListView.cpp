@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "mainwnd/ItemTemplate.h"
 #include "mainwnd/ToolItemTexts.h"
 #include "toolkit/qt/SImageButton.h"

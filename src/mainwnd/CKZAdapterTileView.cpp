@@ -1,6 +1,6 @@
 #include "mainwnd/CKZAdapterTileView.h"
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "mainwnd/ItemTemplate.h"
 #include "mainwnd/ToolItemTexts.h"
 #include "toolkit/qt/SImageButton.h"

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "app/CAppData.h"
-#include "app/CTrayIcon.h"
+#include "state/CAppData.h"
+#include "ui/CTrayIcon.h"
 #include "download/CDownloadModule.h"
 #include "download/EventKZDownFileProgress.h"
 #include "download/EventKZDownloadSuccess.h"

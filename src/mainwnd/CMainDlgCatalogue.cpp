@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
-#include "env/GamePathQuery.h"
+#include "catalogue/GamePathQuery.h"
 #include "env/ResolveGameFolder.h"
 #include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CKZAdapterTileView.h"

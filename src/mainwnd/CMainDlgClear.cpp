@@ -2,10 +2,10 @@
 // patch files ("!!!KZ_*.NPK") from the game's ImagePacks2 folder.
 #include <QString>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "deploy/DeployAfterInstall.h"
-#include "env/ClearPatchFiles.h"
-#include "env/NativePath.h"
+#include "deploy/ClearPatchFiles.h"
+#include "platform/NativePath.h"
 #include "mainwnd/CMainDlg.h"
 #include "report/ReportEvents.h"
 #include "ui/CMessageDlg.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "mainwnd/CKZAdapterComboView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "deploy/DeployAfterInstall.h"
 #include "env/IsProcessRunning.h"
 #include "mainwnd/CKZAdapterListView.h"

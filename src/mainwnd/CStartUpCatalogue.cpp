@@ -1,6 +1,6 @@
 #include "mainwnd/CStartUpCatalogue.h"
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 
 CStartUpCatalogue CStartUpCatalogue::Begin() {

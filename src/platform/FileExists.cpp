@@ -1,8 +1,8 @@
-#include "env/FileExists.h"
+#include "platform/FileExists.h"
 
 #include <sys/stat.h>
 
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 
 bool FileExists(const std::u16string& path) {
     struct stat info {};

@@ -1,4 +1,4 @@
-#include "env/IsNpkFileName.h"
+#include "platform/IsNpkFileName.h"
 
 bool IsNpkFileName(const std::string& name) {
     if (name.size() < 4) return false;

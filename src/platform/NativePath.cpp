@@ -1,4 +1,4 @@
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 
 #include "platform/TextCodec.h"
 

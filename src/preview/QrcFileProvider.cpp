@@ -1,4 +1,4 @@
-#include "toolkit/qt/preview/QrcFileProvider.h"
+#include "preview/QrcFileProvider.h"
 
 #include <QDir>
 #include <QFile>

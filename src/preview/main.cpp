@@ -17,7 +17,7 @@
 #include "toolkit/qt/SHostWnd.h"
 #include "toolkit/qt/SResProviderQt.h"
 #include "toolkit/qt/WinMsg.h"
-#include "toolkit/qt/preview/QrcFileProvider.h"
+#include "preview/QrcFileProvider.h"
 
 #ifdef KZ_HAVE_UI_RESOURCES
 #include "ui/UiResources.h"

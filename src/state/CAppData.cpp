@@ -1,4 +1,4 @@
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 
 #include <cstring>
 

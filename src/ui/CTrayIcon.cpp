@@ -1,4 +1,4 @@
-#include "app/CTrayIcon.h"
+#include "ui/CTrayIcon.h"
 
 #include <QCursor>
 #include <pugixml.hpp>

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "catalogue/CHttpClient.h"
-#include "env/GamePathQuery.h"
+#include "catalogue/GamePathQuery.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"
 #include "support/TestHttpsServer.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "env/ClearPatchFiles.h"
+#include "deploy/ClearPatchFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "DeployFixture.h"
 #include "deploy/CDeployLedger.h"
-#include "env/ClearPatchFiles.h"
+#include "deploy/ClearPatchFiles.h"
 
 namespace fs = std::filesystem;
 using Action = RemovedFile::Action;

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "catalogue/HttpsFixture.h"
 #include "download/CDownloadModule.h"
 #include "platform/DebugOutput.h"

@@ -1,7 +1,7 @@
 // The catalogue requests against the stand-in service and its demo catalogue.
 #include <gtest/gtest.h>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "service/demo/DemoCatalogue.h"
 #include "service/testing/RunningService.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/EventKZDownFileProgress.h"
 #include "download/EventKZDownloadFailure.h"
 #include "download/EventKZDownloadSuccess.h"

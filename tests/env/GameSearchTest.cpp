@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "env/FindGameInPrefixes.h"
 #include "env/LauncherPrefixes.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "env/ResolveGameFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "env/CIconCache.h"
 #include "env/EngineEventPump.h"
-#include "env/FileExists.h"
+#include "platform/FileExists.h"
 #include "env/LocalFolders.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "service/testing/RunningService.h"

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "env/LocalFolders.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "env/FileExists.h"
-#include "env/NativePath.h"
+#include "platform/FileExists.h"
+#include "platform/NativePath.h"
 #include "env/ReadGameInstallPath.h"
 #include "platform/Settings.h"
 #include "support/TempDir.h"

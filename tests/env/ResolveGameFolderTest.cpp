@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "catalogue/CHttpClient.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "env/ResolveGameFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "download/ExtractZip.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "install/TestZip.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 
 #include "download/CPackageStore.h"
 #include "env/LocalFolders.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "download/CPatchInstaller.h"
 #include "download/IDownloadDlgCallback.h"

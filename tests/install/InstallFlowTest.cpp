@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "install/InstallFixture.h"
 #include "platform/TextCodec.h"
 

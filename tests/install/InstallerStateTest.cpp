@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "download/CPackageStore.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 #include "install/InstallFixture.h"
 #include "install/TestZip.h"
 

@@ -2,7 +2,7 @@
 // leave the game's ImagePacks2 folder.
 #include "MainWndFixture.h"
 #include "ModalAnswerer.h"
-#include "env/NativePath.h"
+#include "platform/NativePath.h"
 
 namespace mainwndtest {
 namespace {

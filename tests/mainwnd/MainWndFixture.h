@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"

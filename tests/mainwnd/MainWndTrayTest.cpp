@@ -4,7 +4,7 @@
 
 #include "MainWndFixture.h"
 #include "ModalAnswerer.h"
-#include "app/CTrayIcon.h"
+#include "ui/CTrayIcon.h"
 #include "toolkit/qt/SMenuEx.h"
 
 namespace mainwndtest {

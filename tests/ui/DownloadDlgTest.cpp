@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "UiTestApp.h"
-#include "app/CAppData.h"
+#include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "support/FakeMachine.h"
 #include "toolkit/core/SNotifyCenter.h"
