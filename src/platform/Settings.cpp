@@ -30,6 +30,26 @@ std::string EnvName(const std::string& key) {
     return name;
 }
 
+// The catalogue of 10,000 tools is about 3 MB: an answer of 64 MB is broken or hostile.
+constexpr uint64_t kDefaultMaxAnswerMb = 64;
+// Packages are a few MB to a few hundred; 2 GB leaves room for the largest NPK sets.
+constexpr uint64_t kDefaultMaxPackageMb = 2048;
+constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
+constexpr uint64_t kDefaultMaxPackageEntries = 10000;
+// Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
+constexpr uint64_t kLargestMb = uint64_t{1} << 30;
+
+// A whole number from 1 to kLargestMb, else `fallback`.
+uint64_t PositiveNumber(const std::string& text, uint64_t fallback) {
+    if (text.empty() || text.size() > 10) return fallback;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return fallback;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value == 0 || value > kLargestMb ? fallback : value;
+}
+
 }  // namespace
 
 Settings Settings::Defaults() {
@@ -41,7 +61,18 @@ Settings Settings::Defaults() {
     s.group_url = "https://localhost:9443/pages/group.html";
     s.tutorial_url = "https://localhost:9443/pages/tutorial.html";
     s.product_url = "https://localhost:9443/pages/product.html";
+    s.max_answer_mb = std::to_string(kDefaultMaxAnswerMb);
+    s.max_package_mb = std::to_string(kDefaultMaxPackageMb);
+    s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
+    s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
     return s;
+}
+
+uint64_t Settings::MaxAnswerBytes() const { return PositiveNumber(max_answer_mb, kDefaultMaxAnswerMb) << 20; }
+uint64_t Settings::MaxPackageBytes() const { return PositiveNumber(max_package_mb, kDefaultMaxPackageMb) << 20; }
+uint64_t Settings::MaxUnpackedBytes() const { return PositiveNumber(max_unpacked_mb, kDefaultMaxUnpackedMb) << 20; }
+uint64_t Settings::MaxPackageEntries() const {
+    return PositiveNumber(max_package_entries, kDefaultMaxPackageEntries);
 }
 
 const std::vector<std::string>& Settings::Keys() {
@@ -50,7 +81,8 @@ const std::vector<std::string>& Settings::Keys() {
         "group_url",     "tutorial_url", "product_url", "ca_file",
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
-        "deploy_to_game"};
+        "deploy_to_game", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
+        "max_package_entries"};
     return keys;
 }
 
@@ -59,7 +91,8 @@ std::string* Settings::Field(const std::string& key) {
                              &group_url,     &tutorial_url, &product_url, &ca_file,
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
-                             &deploy_to_game};
+                             &deploy_to_game, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
+                             &max_package_entries};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

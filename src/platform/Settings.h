@@ -2,6 +2,7 @@
 // The program's settings: built-in defaults, then the settings file, then
 // environment variables (KZDNFBOX_<KEY>). The signing key is a secret: it is never
 // printed, and no message about the settings quotes a value.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,8 +26,19 @@ struct Settings {
     std::string registry_file;  // empty = in the XDG config folder
     std::string game_dir;       // the game folder, named directly; empty = search
     std::string deploy_to_game; // "true": apply also places the NPK files into the game
+    // Bounds on what the outside world may cost (whole numbers; a bad value means the default).
+    std::string max_answer_mb;       // a catalogue or game-path answer
+    std::string max_package_mb;      // a package's download
+    std::string max_unpacked_mb;     // a package's unpacked bytes
+    std::string max_package_entries; // a package's zip entries
 
     static Settings Defaults();
+
+    // The bounds in bytes (or entries), from the settings above.
+    uint64_t MaxAnswerBytes() const;
+    uint64_t MaxPackageBytes() const;
+    uint64_t MaxUnpackedBytes() const;
+    uint64_t MaxPackageEntries() const;
 
     // Names of all keys, in the order of the table above.
     static const std::vector<std::string>& Keys();
