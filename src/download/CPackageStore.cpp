@@ -20,6 +20,7 @@
 #include "download/PackageFolderLock.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileExists.h"
+#include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
 #include "platform/NativePath.h"
 #include "platform/TextCodec.h"
@@ -40,15 +41,6 @@ std::u16string Unique() {
 
 std::string CauseOf(const std::error_code& ec, const char* otherwise) {
     return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? "no space left" : otherwise;
-}
-
-const char* CauseOf(ExtractFailure failure) {
-    switch (failure) {
-        case ExtractFailure::kNoSpace: return "no space left";
-        case ExtractFailure::kRefusedName: return "refused entry name in the archive";
-        case ExtractFailure::kWriteFailed: return "cannot write the package";
-        default: return "damaged archive";
-    }
 }
 
 std::optional<std::string> RecordedVersion(const fs::path& packageDir) {
@@ -172,11 +164,11 @@ PackageOutcome CPackageStore::Deliver(const PluginInfo& plugin, const std::u16st
 PackageOutcome CPackageStore::ExtractIntoPlace(const PluginInfo& plugin, const std::u16string& wideName,
                                                const std::u16string& archive) const {
     const std::u16string fresh = HiddenSibling(wideName, u"new");
-    ExtractFailure failure = ExtractZipChecked(archive, fresh);
+    ExtractResult extracted = ExtractPackage(archive, fresh, ExtractLimits::FromSettings());
     std::error_code ignored;
-    if (failure != ExtractFailure::kNone) {
+    if (extracted.failure != ExtractFailure::kNone) {
         fs::remove_all(NativePath(fresh), ignored);
-        return PackageOutcome{PackageOutcome::kFailed, CauseOf(failure)};
+        return PackageOutcome{PackageOutcome::kFailed, extracted.cause};
     }
     const fs::path freshPath = NativePath(fresh);
     if (!WriteVersion(freshPath, plugin.version) || !SwapIntoPlace(freshPath, NativePath(PackageDir(wideName)))) {
@@ -188,8 +180,28 @@ PackageOutcome CPackageStore::ExtractIntoPlace(const PluginInfo& plugin, const s
 }
 
 PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const {
+    std::vector<fs::path> npkFiles;
+    uint64_t needBytes = 0;
+    std::error_code ec;
+    const fs::path source = NativePath(PackageDir(wideName) + kNpkFolder);
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code failed;
+        if (!IsNpkFileName(it->path().filename().native()) || !it->is_regular_file(failed)) continue;
+        npkFiles.push_back(it->path());
+        needBytes += it->file_size(failed);
+    }
+    if (npkFiles.empty()) return PackageOutcome{PackageOutcome::kFailed, "no NPK files in the package"};
     const fs::path target = NativePath(m_outputDir + wideName + u"/");
-    ::mkdir(target.c_str(), 0755);
+    std::string noRoom;
+    if (!platform::HasFreeSpace(target, needBytes, noRoom)) return PackageOutcome{PackageOutcome::kFailed, noRoom};
+    const bool madeTarget = ::mkdir(target.c_str(), 0755) == 0;
+    PackageOutcome outcome = ReplaceOutputFiles(npkFiles, target);
+    // A failed package leaves the output folder as it found it.
+    if (outcome.kind != PackageOutcome::kDelivered && madeTarget) ::rmdir(target.c_str());
+    return outcome;
+}
+
+PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& npkFiles, const fs::path& target) {
     std::error_code ec;
     // Hidden copies of a process that died before its rename.
     for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
@@ -203,14 +215,11 @@ PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const
         std::error_code ignored;
         for (const auto& [partial, final] : staged) fs::remove(partial, ignored);
     };
-    const fs::path source = NativePath(PackageDir(wideName) + kNpkFolder);
-    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code failed;
-        const std::string name = it->path().filename().native();
-        if (!IsNpkFileName(name) || !it->is_regular_file(failed)) continue;
+    for (const fs::path& file : npkFiles) {
+        const std::string name = file.filename().native();
         const fs::path partial = target / (kPartPrefix + platform::WideToUtf8(Unique()));
         staged.emplace_back(partial, target / name);
-        failed = CopyFileBytes(it->path(), partial);
+        std::error_code failed = CopyFileBytes(file, partial);
         if (failed) {
             dropStaged();
             std::string cause = CauseOf(failed, "cannot copy");
@@ -218,7 +227,6 @@ PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const
             return PackageOutcome{PackageOutcome::kFailed, cause};
         }
     }
-    if (staged.empty()) return PackageOutcome{PackageOutcome::kFailed, "no NPK files in the package"};
     for (const auto& [partial, final] : staged) {
         std::error_code failed;
         fs::rename(partial, final, failed);

@@ -6,6 +6,9 @@
 // hidden folder beside the package's place and swapped into place only when
 // every entry came out whole (CRC and size checked); each NPK file reaches the
 // output folder under a hidden name first and is renamed into place. The
+// extraction keeps the package limits of the settings (see ExtractPackage),
+// and the NPK copy needs room for its bytes plus the reserve before it starts;
+// a failed package leaves the store and the output folder as they were. The
 // catalogue's version is recorded in the package folder, and a package counts
 // as present only with its marker and the version the catalogue names. All work
 // on one package holds its PackageFolderLock, so two processes never touch the
@@ -13,7 +16,9 @@
 //
 // Runs on any thread; it touches no shared state but the file system.
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogue/PluginInfo.h"
 
@@ -48,6 +53,8 @@ private:
     PackageOutcome ExtractIntoPlace(const PluginInfo& plugin, const std::u16string& wideName,
                                     const std::u16string& archive) const;
     PackageOutcome CopyNpkFiles(const std::u16string& wideName) const;
+    static PackageOutcome ReplaceOutputFiles(const std::vector<std::filesystem::path>& npkFiles,
+                                             const std::filesystem::path& target);
 
     std::u16string m_storeDir;
     std::u16string m_outputDir;

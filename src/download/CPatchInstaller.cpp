@@ -61,7 +61,11 @@ CPatchInstaller::~CPatchInstaller() {
 }
 
 bool CPatchInstaller::IsPlainFolderName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
+    // Control characters would reach terminals and file managers as commands.
+    for (char16_t c : platform::AnsiToWide(name))
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
+    return true;
 }
 
 bool CPatchInstaller::IsIdle() const { return m_queued.empty() && m_nDelivering == 0; }

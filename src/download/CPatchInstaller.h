@@ -76,6 +76,8 @@ private:
         PluginInfo plugin;
         std::u16string archive;
     };
+    // Not empty, "." or "..", without "\\", "/", ":" and control characters
+    // (below 0x20, 0x7F, and U+0080 to U+009F once read in the code page).
     static bool IsPlainFolderName(const std::string& name);
     void InstallPackage(const PluginInfo& plugin);
     void QueueDownload(const PluginInfo& plugin);

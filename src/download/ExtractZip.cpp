@@ -1,59 +1,32 @@
 #include "download/ExtractZip.h"
 
 #include <fcntl.h>
-#include <minizip/unzip.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wctype.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <string_view>
 
+#include "download/ZipArchiveFile.h"
+#include "download/ZipEntryReader.h"
+#include "platform/FreeSpace.h"
+#include "platform/IsNpkFileName.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
 constexpr uLong kUtf8NameFlag = 0x800;
-constexpr size_t kNameBufferBytes = 260;
 constexpr size_t kChunkBytes = 4096;
 
 std::string Native(std::u16string_view path) { return platform::WideToUtf8(path); }
-
-class UnzipArchive {
-public:
-    explicit UnzipArchive(const std::string& path) : m_file(unzOpen64(path.c_str())) {}
-    ~UnzipArchive() {
-        if (m_file) unzClose(m_file);
-    }
-    UnzipArchive(const UnzipArchive&) = delete;
-    UnzipArchive& operator=(const UnzipArchive&) = delete;
-    unzFile get() const { return m_file; }
-
-private:
-    unzFile m_file;
-};
-
-// Closes the entry's data on every way out of the extraction.
-class OpenEntry {
-public:
-    explicit OpenEntry(unzFile file) : m_file(file), m_open(unzOpenCurrentFile(file) == UNZ_OK) {}
-    ~OpenEntry() {
-        if (m_open) unzCloseCurrentFile(m_file);
-    }
-    // False on a CRC error of an entry read to its end.
-    bool Close() {
-        m_open = false;
-        return unzCloseCurrentFile(m_file) == UNZ_OK;
-    }
-    OpenEntry(const OpenEntry&) = delete;
-    OpenEntry& operator=(const OpenEntry&) = delete;
-    bool ok() const { return m_open; }
-
-private:
-    unzFile m_file;
-    bool m_open;
-};
 
 class FileDescriptor {
 public:
@@ -141,21 +114,135 @@ void MakeWritable(const std::string& path) {
 
 ExtractFailure WriteFailure() { return errno == ENOSPC || errno == EDQUOT ? ExtractFailure::kNoSpace : ExtractFailure::kWriteFailed; }
 
-// Copies the entry's data and checks it against the entry: its size here, its
-// CRC when the entry is closed (minizip tells it only then).
-ExtractFailure CopyEntryData(unzFile zip, int fd, ZPOS64_T expectedSize) {
+// Wine sees names case-blind: compare them folded the way it folds them.
+std::u16string FoldCase(std::u16string_view name) {
+    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::u16string folded(name);
+    for (char16_t& c : folded) {
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        else if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF) && unicode)
+            c = static_cast<char16_t>(::towlower_l(static_cast<wint_t>(c), unicode));
+    }
+    return folded;
+}
+
+// More than kBombRatio times the compressed size, once past kBombFloorBytes.
+bool IsLikelyBomb(uint64_t inflated, uint64_t compressed) {
+    if (inflated <= kBombFloorBytes) return false;
+    return compressed < UINT64_MAX / kBombRatio && inflated > compressed * kBombRatio;
+}
+
+uint64_t Megabytes(uint64_t bytes) { return bytes >> 20; }
+
+// Control bytes of a name are shown as "?" in a message.
+std::string Printable(std::u16string_view name) {
+    std::u16string shown(name);
+    for (char16_t& c : shown)
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) c = u'?';
+    return platform::WideToUtf8(shown);
+}
+
+std::string CauseOf(ExtractFailure failure, const ExtractLimits& limits) {
+    switch (failure) {
+        case ExtractFailure::kNone: return {};
+        case ExtractFailure::kNoSpace: return "no space left";
+        case ExtractFailure::kRefusedName: return "refused entry name in the archive";
+        case ExtractFailure::kWriteFailed: return "cannot write the package";
+        case ExtractFailure::kTooLarge:
+            return "the package unpacks to more than " + std::to_string(Megabytes(limits.maxUnpackedBytes)) +
+                   " MB (max_unpacked_mb)";
+        case ExtractFailure::kTooManyEntries:
+            return "the package has more than " + std::to_string(limits.maxEntries) + " entries (max_package_entries)";
+        case ExtractFailure::kLikelyBomb:
+            return "an entry inflates more than " + std::to_string(kBombRatio) + " times: likely a zip bomb";
+        case ExtractFailure::kCaseClash: return "NPK names that differ only in letter case";
+        case ExtractFailure::kDamaged: break;
+    }
+    return "damaged archive";
+}
+
+ExtractResult Failed(ExtractFailure failure, const ExtractLimits& limits) { return {failure, CauseOf(failure, limits)}; }
+
+// What the central directory claims, checked before a byte is written.
+class ArchiveSurvey {
+public:
+    explicit ArchiveSurvey(const ExtractLimits& limits) : m_limits(limits) {}
+
+    ExtractResult Run(ZipArchiveFile& archive, uint64_t entries) {
+        if (entries > m_limits.maxEntries) return Failed(ExtractFailure::kTooManyEntries, m_limits);
+        if (entries > 0 && !archive.GoToFirst()) return Failed(ExtractFailure::kDamaged, m_limits);
+        for (uint64_t i = 0; i < entries; ++i) {
+            ZipEntry entry;
+            if (!archive.ReadEntry(entry)) return Failed(ExtractFailure::kDamaged, m_limits);
+            ExtractResult checked = Check(entry);
+            if (checked.failure != ExtractFailure::kNone) return checked;
+            if (i + 1 < entries && !archive.GoToNext()) return Failed(ExtractFailure::kDamaged, m_limits);
+        }
+        return {};
+    }
+    uint64_t DeclaredBytes() const { return m_declared; }
+
+private:
+    ExtractResult Check(const ZipEntry& entry) {
+        if (IsLikelyBomb(entry.uncompressedSize, entry.compressedSize))
+            return Failed(ExtractFailure::kLikelyBomb, m_limits);
+        m_declared += std::min(entry.uncompressedSize, m_limits.maxUnpackedBytes + 1);
+        if (m_declared > m_limits.maxUnpackedBytes) return Failed(ExtractFailure::kTooLarge, m_limits);
+        if (entry.nameTooLong) return {};  // refused when its turn comes
+        const std::u16string name = DecodeName(entry.rawName.c_str(), entry.flag);
+        if (!IsNpkFileName(platform::WideToUtf8(name))) return {};
+        auto [seen, added] = m_npkNames.emplace(FoldCase(name), name);
+        if (added || seen->second == name) return {};  // the same name twice: the later replaces
+        ExtractResult clash = Failed(ExtractFailure::kCaseClash, m_limits);
+        clash.cause += ": " + Printable(seen->second) + " and " + Printable(name);
+        return clash;
+    }
+
+    const ExtractLimits& m_limits;
+    uint64_t m_declared = 0;
+    std::map<std::u16string, std::u16string> m_npkNames;  // folded name, first name seen
+};
+
+// Counts what comes out of the inflater against the entry's claim and the limits.
+class InflatedBudget {
+public:
+    explicit InflatedBudget(const ExtractLimits& limits) : m_limits(limits) {}
+
+    void StartEntry(const ZipEntry& entry) {
+        m_entry = &entry;
+        m_entryBytes = 0;
+    }
+    ExtractFailure Take(uint64_t bytes) {
+        m_entryBytes += bytes;
+        m_totalBytes += bytes;
+        if (m_entryBytes > m_entry->uncompressedSize) return ExtractFailure::kDamaged;  // longer than it said
+        if (m_totalBytes > m_limits.maxUnpackedBytes) return ExtractFailure::kTooLarge;
+        if (IsLikelyBomb(m_entryBytes, m_entry->compressedSize)) return ExtractFailure::kLikelyBomb;
+        return ExtractFailure::kNone;
+    }
+    bool EntryComplete() const { return m_entryBytes == m_entry->uncompressedSize; }
+
+private:
+    const ExtractLimits& m_limits;
+    const ZipEntry* m_entry = nullptr;
+    uint64_t m_entryBytes = 0;
+    uint64_t m_totalBytes = 0;
+};
+
+// Copies the entry's content and checks it against the entry: every piece
+// against the budget as it comes, the size and the CRC at the end.
+ExtractFailure CopyEntryData(ZipEntryReader& reader, int fd, InflatedBudget& budget) {
     std::array<char, kChunkBytes> buffer;
-    ZPOS64_T total = 0;
     for (;;) {
-        int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const long read = reader.Read(buffer.data(), buffer.size());
         if (read < 0) return ExtractFailure::kDamaged;
         if (read == 0) break;
-        ssize_t written = ::write(fd, buffer.data(), static_cast<size_t>(read));
+        const ExtractFailure over = budget.Take(static_cast<uint64_t>(read));
+        if (over != ExtractFailure::kNone) return over;
+        const ssize_t written = ::write(fd, buffer.data(), static_cast<size_t>(read));
         if (written != read) return written < 0 ? WriteFailure() : ExtractFailure::kNoSpace;
-        total += static_cast<ZPOS64_T>(read);
     }
-    if (total != expectedSize) return ExtractFailure::kDamaged;
-    return ExtractFailure::kNone;
+    return budget.EntryComplete() && reader.CrcMatches() ? ExtractFailure::kNone : ExtractFailure::kDamaged;
 }
 
 // The entry's DOS date (high half) and time (low half), read as local time.
@@ -176,51 +263,86 @@ void ApplyDosTime(int fd, uLong dosDate) {
     ::futimens(fd, times);
 }
 
-ExtractFailure WriteEntryFile(unzFile zip, OpenEntry& entry, const std::u16string& path, const unz_file_info64& info) {
+ExtractFailure WriteEntryFile(ZipEntryReader& reader, const std::u16string& path, const ZipEntry& entry,
+                              InflatedBudget& budget) {
     const std::string native = Native(path);
     MakeWritable(native);
     FileDescriptor fd(::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.get() < 0) return WriteFailure();
-    ExtractFailure copied = CopyEntryData(zip, fd.get(), info.uncompressed_size);
+    ExtractFailure copied = CopyEntryData(reader, fd.get(), budget);
     if (copied != ExtractFailure::kNone) return copied;
-    if (!entry.Close()) return ExtractFailure::kDamaged;
-    ApplyDosTime(fd.get(), info.dosDate);
+    ApplyDosTime(fd.get(), entry.dosDate);
     return fd.Close() ? ExtractFailure::kNone : WriteFailure();
 }
 
-ExtractFailure ExtractCurrentEntry(unzFile zip, const std::u16string& prefix) {
-    unz_file_info64 info{};
-    char name[kNameBufferBytes] = {};
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-        return ExtractFailure::kDamaged;
-    OpenEntry entry(zip);
-    if (!entry.ok()) return ExtractFailure::kDamaged;
+// Closes the entry's data on every way out of the extraction.
+class OpenEntryData {
+public:
+    explicit OpenEntryData(ZipArchiveFile& archive) : m_archive(archive) {}
+    ~OpenEntryData() { m_archive.CloseData(); }
+    OpenEntryData(const OpenEntryData&) = delete;
+    OpenEntryData& operator=(const OpenEntryData&) = delete;
+
+private:
+    ZipArchiveFile& m_archive;
+};
+
+ExtractFailure ExtractCurrentEntry(ZipArchiveFile& archive, const std::u16string& prefix, InflatedBudget& budget) {
+    ZipEntry entry;
+    if (!archive.ReadEntry(entry)) return ExtractFailure::kDamaged;
+    uint64_t dataStart = 0;
+    OpenEntryData open(archive);
+    if (!archive.OpenData(entry, dataStart)) return ExtractFailure::kDamaged;
     // A longer name would be cut in the buffer and could name another file.
-    if (info.size_filename >= kNameBufferBytes) return ExtractFailure::kRefusedName;
-    const std::u16string decoded = DecodeName(name, info.flag);
+    if (entry.nameTooLong) return ExtractFailure::kRefusedName;
+    const std::u16string decoded = DecodeName(entry.rawName.c_str(), entry.flag);
     if (IsUnsafeName(decoded)) return ExtractFailure::kRefusedName;
     std::u16string last;
     const std::u16string path = WalkName(prefix, decoded, last);
     if (last.empty()) return ExtractFailure::kNone;  // a folder entry
-    return WriteEntryFile(zip, entry, path, info);
+    budget.StartEntry(entry);
+    ZipEntryReader reader(archive, entry, dataStart);
+    return WriteEntryFile(reader, path, entry, budget);
+}
+
+ExtractFailure ExtractEntries(ZipArchiveFile& archive, uint64_t entries, const std::u16string& destDir,
+                              const ExtractLimits& limits) {
+    ::mkdir(Native(destDir).c_str(), 0755);
+    std::u16string prefix = destDir;
+    if (prefix.empty() || prefix.back() != u'/') prefix.push_back(u'/');
+    if (entries > 0 && !archive.GoToFirst()) return ExtractFailure::kDamaged;
+    InflatedBudget budget(limits);
+    for (uint64_t i = 0; i < entries; ++i) {
+        ExtractFailure entry = ExtractCurrentEntry(archive, prefix, budget);
+        if (entry != ExtractFailure::kNone) return entry;
+        if (i + 1 < entries && !archive.GoToNext()) return ExtractFailure::kDamaged;
+    }
+    return ExtractFailure::kNone;
 }
 
 }  // namespace
 
+ExtractLimits ExtractLimits::FromSettings() {
+    const platform::Settings& settings = platform::Settings::Get();
+    return ExtractLimits{settings.MaxUnpackedBytes(), settings.MaxPackageEntries()};
+}
+
+ExtractResult ExtractPackage(const std::u16string& zipPath, const std::u16string& destDir,
+                             const ExtractLimits& limits) {
+    ZipArchiveFile archive(Native(zipPath));
+    if (!archive.ok()) return Failed(ExtractFailure::kDamaged, limits);
+    const uint64_t entries = archive.EntryCount();
+    ArchiveSurvey survey(limits);
+    ExtractResult surveyed = survey.Run(archive, entries);
+    if (surveyed.failure != ExtractFailure::kNone) return surveyed;
+    std::string noRoom;
+    if (!platform::HasFreeSpace(std::filesystem::path(Native(destDir)), survey.DeclaredBytes(), noRoom))
+        return ExtractResult{ExtractFailure::kNoSpace, noRoom};
+    return Failed(ExtractEntries(archive, entries, destDir, limits), limits);
+}
+
 ExtractFailure ExtractZipChecked(const std::u16string& zipPath, const std::u16string& destDir) {
-    UnzipArchive archive(Native(zipPath));
-    if (!archive.get()) return ExtractFailure::kDamaged;
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return ExtractFailure::kDamaged;
-    ::mkdir(Native(destDir).c_str(), 0755);
-    std::u16string prefix = destDir;
-    if (prefix.empty() || prefix.back() != u'/') prefix.push_back(u'/');
-    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-        ExtractFailure entry = ExtractCurrentEntry(archive.get(), prefix);
-        if (entry != ExtractFailure::kNone) return entry;
-        if (i + 1 < global.number_entry && unzGoToNextFile(archive.get()) != UNZ_OK) return ExtractFailure::kDamaged;
-    }
-    return ExtractFailure::kNone;
+    return ExtractPackage(zipPath, destDir, ExtractLimits::FromSettings()).failure;
 }
 
 bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir) {

@@ -2,9 +2,11 @@
 # install worker, driven by the download window (which owns a CPatchInstaller). Qt-free.
 kz_add_library(kz_installer
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ZipArchiveFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ZipEntryReader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ExtractZip.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PackageFolderLock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPackageStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CInstallWorker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPatchInstaller.cpp
-  DEPS kz_download kz_report kz_state kz_platform PkgConfig::MINIZIP)
+  DEPS kz_download kz_report kz_state kz_platform PkgConfig::MINIZIP ZLIB::ZLIB)
