@@ -46,6 +46,35 @@ protected:
     fs::path dest = dir / "inside" / "pkg";
 };
 
+// Bytes this process has handed to write() so far: what it wrote is an upper
+// bound of the disk it used at its peak.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
+
+// Regular files below `folder`.
+size_t FilesBelow(const fs::path& folder) {
+    size_t count = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) ++count;
+    return count;
+}
+
+std::string Noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    return bytes;
+}
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
 long long ModificationTime(const fs::path& file) {
     struct stat info {};
     ::stat(file.c_str(), &info);
@@ -182,4 +211,114 @@ TEST_F(ExtractZipTest, ArchiveOfFoldersOnlySucceeds) {
     EXPECT_TRUE(fs::is_directory(dest / "a" / "b"));
     // minizip cannot open an archive without entries: that is an archive that fails.
     EXPECT_FALSE(Extract({}));
+}
+
+TEST_F(ExtractZipTest, LimitsFailAPackageBeforeItsFirstByte) {
+    const std::string npkDir = "Replace_Tool/Replace_Files/";
+    std::vector<TestZipEntry> manyEntries;
+    for (int i = 0; i < 11; ++i) manyEntries.push_back({npkDir + std::to_string(i) + ".NPK", "x"});
+    const struct Row {
+        const char* label;
+        std::vector<TestZipEntry> entries;
+        ExtractLimits limits;
+        ExtractFailure failure;
+        std::string cause;
+    } rows[] = {
+        {"bomb: 8 MiB of zeros", {{npkDir + "a.NPK", "a"}, {npkDir + "zeros.NPK", std::string(8 * kMiB, '\0')}},
+         {8192 * kMiB, 10000}, ExtractFailure::kLikelyBomb, "an entry inflates more than 200 times: likely a zip bomb"},
+        {"over the unpacked limit", {{npkDir + "a.NPK", Noise(600000, 1)}, {npkDir + "b.NPK", Noise(600000, 2)}},
+         {1 * kMiB, 10000}, ExtractFailure::kTooLarge, "the package unpacks to more than 1 MB (max_unpacked_mb)"},
+        {"over the entry limit", manyEntries, {8192 * kMiB, 10}, ExtractFailure::kTooManyEntries,
+         "the package has more than 10 entries (max_package_entries)"},
+        {"NPK names differ in case", {{npkDir + "Skin.NPK", "a"}, {npkDir + "skin.npk", "b"}}, {8192 * kMiB, 10000},
+         ExtractFailure::kCaseClash,
+         "NPK names that differ only in letter case: Replace_Tool/Replace_Files/Skin.NPK and "
+         "Replace_Tool/Replace_Files/skin.npk"},
+        {"non-ASCII NPK names differ in case", {{npkDir + "É.NPK", "a", true}, {npkDir + "é.NPK", "b", true}},
+         {8192 * kMiB, 10000}, ExtractFailure::kCaseClash,
+         "NPK names that differ only in letter case: Replace_Tool/Replace_Files/É.NPK and "
+         "Replace_Tool/Replace_Files/é.NPK"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(dest);
+        ASSERT_TRUE(WriteTestZip(zip, row.entries));
+        const uint64_t before = BytesWritten();
+        const ExtractResult result = ExtractPackage(WidePath(zip), WidePath(dest), row.limits);
+        EXPECT_EQ(result.failure, row.failure);
+        EXPECT_EQ(result.cause, row.cause);
+        EXPECT_EQ(BytesWritten() - before, 0u) << "refused before a byte is written";
+        EXPECT_EQ(FilesBelow(dest), 0u);
+    }
+    // Within the limits the same kinds of archive pass: case differences in
+    // other files, the same NPK name twice (the later replaces), and exactly the limits.
+    fs::remove_all(dest);
+    ASSERT_TRUE(WriteTestZip(zip, {{"a.txt", "1"}, {"A.TXT", "2"}, {npkDir + "a.NPK", "3"}, {npkDir + "a.NPK", "4"},
+                                   {npkDir + "b.NPK", Noise(kMiB - 8, 3)}}));
+    EXPECT_EQ(ExtractPackage(WidePath(zip), WidePath(dest), {kMiB, 5}).failure, ExtractFailure::kNone);
+    EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"), "4");
+}
+
+TEST_F(ExtractZipTest, InflatedBytesAreCountedNotTakenFromTheHeader) {
+    // The central directory claims 1000 bytes for 8 MiB of zeros: the entry
+    // stops as damaged at its claim, whatever the data would still give.
+    ASSERT_TRUE(WriteTestZip(zip, {{"a.NPK", "a"}, {"liar.NPK", std::string(8 * kMiB, '\0')}}));
+    ASSERT_TRUE(SetDeclaredSize(zip, 1, 1000));
+    const uint64_t before = BytesWritten();
+    const ExtractResult result = ExtractPackage(WidePath(zip), WidePath(dest), {8192 * kMiB, 10000});
+    const uint64_t written = BytesWritten() - before;
+    EXPECT_EQ(result.failure, ExtractFailure::kDamaged);
+    EXPECT_EQ(result.cause, "damaged archive");
+    EXPECT_LE(written, 1000u + 1) << "nothing past the claim reaches the disk";
+    // A claim below the real size of a stored entry fails the same way.
+    TestZipEntry stored{"stored.NPK", Noise(50000, 4)};
+    stored.stored = true;
+    ASSERT_TRUE(WriteTestZip(zip, {stored}));
+    ASSERT_TRUE(SetDeclaredSize(zip, 0, 40000));
+    EXPECT_EQ(ExtractPackage(WidePath(zip), WidePath(dest), {8192 * kMiB, 10000}).failure, ExtractFailure::kDamaged);
+}
+
+TEST_F(ExtractZipTest, TooLittleRoomFailsBeforeAByteIsWritten) {
+    // Claimed sizes within the limit and the ratio, but more than any disk here holds.
+    ASSERT_TRUE(WriteZip64TestZip(zip, {{"a.NPK", "tiny"}}, false, uint64_t{1} << 50));
+    const uint64_t before = BytesWritten();
+    const ExtractResult result = ExtractPackage(WidePath(zip), WidePath(dest), {uint64_t{1} << 60, 10000});
+    EXPECT_EQ(result.failure, ExtractFailure::kNoSpace);
+    EXPECT_TRUE(result.cause.starts_with("not enough free space (need ")) << result.cause;
+    EXPECT_EQ(BytesWritten() - before, 0u);
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(ExtractZipTest, Zip64PackagesExtractAndAreCheckedLikeAnyOther) {
+    const std::string noise = Noise(70000, 5);
+    const std::vector<TestZipEntry> entries = {{"Replace_Tool/KZReplaceTool.exe", "MZ"},
+                                               {"Replace_Tool/Replace_Files/a.NPK", noise},
+                                               {"Replace_Tool/Replace_Files/b.NPK", std::string(3000, 'b')}};
+    auto check = [&] {
+        EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "KZReplaceTool.exe"), "MZ");
+        EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"), noise);
+        EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "b.NPK"), std::string(3000, 'b'));
+    };
+    {
+        SCOPED_TRACE("zip64 local headers, deflated and stored");
+        std::vector<TestZipEntry> zip64 = entries;
+        for (TestZipEntry& entry : zip64) entry.zip64 = true;
+        zip64[2].stored = true;
+        ASSERT_TRUE(Extract(zip64));
+        check();
+    }
+    for (bool offsetInZip64 : {false, true}) {
+        SCOPED_TRACE(offsetInZip64 ? "sizes and offset in the zip64 field" : "sizes in the zip64 field");
+        fs::remove_all(dest);
+        ASSERT_TRUE(WriteZip64TestZip(zip, entries, offsetInZip64));
+        EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kNone);
+        check();
+        // One changed byte: the CRC check still holds for zip64 entries.
+        std::string bytes = ReadFile(zip);
+        const size_t at = bytes.find(std::string(100, 'b'));
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 50] = 'c';
+        WriteFile(zip, bytes);
+        EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kDamaged);
+    }
 }
