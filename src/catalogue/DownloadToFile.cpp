@@ -3,20 +3,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 
 #include "platform/CurlHandle.h"
+#include "platform/RedactUrl.h"
 
 namespace {
 
 constexpr char kUserAgent[] =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_9_0) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/32.0.1664.3 Safari/537.36";
-constexpr long kStallSeconds = 30;
 
-using FilePtr = std::unique_ptr<FILE, decltype(&std::fclose)>;
+using Clock = std::chrono::steady_clock;
 
 struct Target {
     CURL* curl = nullptr;
@@ -25,6 +26,13 @@ struct Target {
     IDownloadProgressSink* sink = nullptr;
     curl_off_t resumedFrom = 0;  // bytes in the file before this attempt
     bool decided = false;        // the answer's status was looked at
+    uint64_t limit = 0;          // bound on the file's bytes; 0: none
+    uint64_t fileBytes = 0;      // bytes the file holds now
+    bool tooLarge = false;
+    long stallSeconds = 0;
+    curl_off_t lastNow = 0;      // bytes received at the last progress call
+    Clock::time_point lastByteAt = Clock::now();
+    bool stalled = false;
 };
 
 std::filesystem::path PartialPath(const std::filesystem::path& path) {
@@ -35,16 +43,30 @@ std::filesystem::path PartialPath(const std::filesystem::path& path) {
 
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
+// True when the answer's announced length takes the file past the limit.
+bool AnnouncedTooLarge(const Target& target) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(target.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return false;
+    return target.limit && target.fileBytes + static_cast<uint64_t>(length) > target.limit;
+}
+
 // At the first byte of the answer: a 206 continues the file, any other 2xx
-// starts it over. False for an error page, which must not become the file.
+// starts it over. False for an error page, which must not become the file,
+// and for an answer whose length is over the limit.
 bool DecideOnStatus(Target& target) {
     long status = 0;
     curl_easy_getinfo(target.curl, CURLINFO_RESPONSE_CODE, &status);
     if (!IsSuccessStatus(status)) return false;
     if (target.resumedFrom > 0 && status != 206) {
         target.resumedFrom = 0;
+        target.fileBytes = 0;
         if (std::fflush(target.file) != 0 || ::ftruncate(::fileno(target.file), 0) != 0) return false;
         std::rewind(target.file);
+    }
+    if (AnnouncedTooLarge(target)) {
+        target.tooLarge = true;
+        return false;
     }
     target.decided = true;
     return true;
@@ -53,31 +75,57 @@ bool DecideOnStatus(Target& target) {
 size_t WriteToFile(char* data, size_t size, size_t count, void* userdata) {
     auto* target = static_cast<Target*>(userdata);
     if (!target->decided && !DecideOnStatus(*target)) return 0;
-    size_t written = std::fwrite(data, 1, size * count, target->file);
-    if (written != size * count) target->writeErrno = errno;
+    const size_t bytes = size * count;
+    // Refused whole: the file never holds more than the limit.
+    if (target->limit && target->fileBytes + bytes > target->limit) {
+        target->tooLarge = true;
+        return 0;
+    }
+    size_t written = std::fwrite(data, 1, bytes, target->file);
+    target->fileBytes += written;
+    if (written != bytes) target->writeErrno = errno;
     return written;
+}
+
+// libcurl calls this at least about once a second, also while nothing arrives.
+bool Stalled(Target& target, curl_off_t now) {
+    if (target.stallSeconds <= 0) return false;
+    const Clock::time_point clock = Clock::now();
+    if (now != target.lastNow) {
+        target.lastNow = now;
+        target.lastByteAt = clock;
+        return false;
+    }
+    return clock - target.lastByteAt >= std::chrono::seconds(target.stallSeconds);
 }
 
 int Progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     auto* target = static_cast<Target*>(userdata);
+    if (Stalled(*target, now)) {
+        target->stalled = true;
+        return 1;
+    }
+    if (!target->sink) return 0;
     // A resumed transfer counts from the bytes already there.
     const curl_off_t before = target->decided ? target->resumedFrom : 0;
     return target->sink->on_download_progress(total == 0 ? 0 : total + before, now + before);
 }
 
 DownloadResult Failure(CURLcode code, std::string text) {
-    return DownloadResult{false, std::move(text), static_cast<int32_t>(code)};
+    DownloadResult result;
+    result.errorText = std::move(text);
+    result.code = static_cast<int32_t>(code);
+    return result;
 }
 
-void SetOptions(CURL* curl, const std::string& url, Target& target) {
+void SetOptions(CURL* curl, const std::string& url, Target& target, const DownloadOptions& options) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-    if (target.sink) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &target);
-    }
+    // Always on: the stall test runs in it, the sink is told when there is one.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &target);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -85,13 +133,29 @@ void SetOptions(CURL* curl, const std::string& url, Target& target) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "deflate");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    // A server that stops sending must not hold the queue for ever.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    // A trickle must not hold the queue for ever (a full stop ends sooner, in Progress).
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kMinimumBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.slowWindowSeconds);
+    // A fresh file: a Content-Length over the limit ends it before the body is read.
+    if (target.limit && target.resumedFrom == 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(target.limit));
 }
 
-DownloadResult Perform(platform::CurlHandle& handle, Target& target) {
+// Which limit ended the transfer, in the player's words; empty when none did.
+std::string LimitCause(CURLcode rc, const Target& target, const DownloadOptions& options) {
+    if (rc == CURLE_FILESIZE_EXCEEDED) return options.limit.Cause();
+    if (rc != CURLE_OPERATION_TIMEDOUT || target.stalled) return {};
+    // Downloads have no overall time limit: a time-out after the request went
+    // out is libcurl's low-speed limit.
+    curl_off_t sentAfter = 0;
+    curl_easy_getinfo(target.curl, CURLINFO_PRETRANSFER_TIME_T, &sentAfter);
+    return sentAfter > 0 ? TooSlowCause(options.slowWindowSeconds) : std::string();
+}
+
+DownloadResult Perform(platform::CurlHandle& handle, Target& target, const DownloadOptions& options) {
     CURLcode rc = curl_easy_perform(handle.get());
+    if (target.stalled) rc = CURLE_OPERATION_TIMEDOUT;
+    if (target.tooLarge) rc = CURLE_FILESIZE_EXCEEDED;
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     // A write that fails after the transfer (full disk) must not pass as success.
@@ -108,6 +172,7 @@ DownloadResult Perform(platform::CurlHandle& handle, Target& target) {
     result.success = rc == CURLE_OK;
     result.code = static_cast<int32_t>(rc);
     if (!result.success) result.errorText = curl_easy_strerror(rc);
+    result.limitCause = LimitCause(rc, target, options);
     return result;
 }
 
@@ -127,8 +192,15 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
     FILE* file = std::fopen(partial.c_str(), resumedFrom > 0 ? "ab" : "wb");
     if (!file) return Failure(CURLE_WRITE_ERROR, "cannot open the file for writing");
 
-    Target target{handle.get(), file, 0, sink, resumedFrom, false};
-    SetOptions(handle.get(), url, target);
+    Target target;
+    target.curl = handle.get();
+    target.file = file;
+    target.sink = sink;
+    target.resumedFrom = resumedFrom;
+    target.limit = options.limit.bytes;
+    target.fileBytes = static_cast<uint64_t>(resumedFrom);
+    target.stallSeconds = options.stallSeconds;
+    SetOptions(handle.get(), url, target, options);
     handle.ApplyTrustSettings();
     std::vector<std::string> lines = headers;
     // Set by hand: libcurl's own resume refuses a server that answers 200.
@@ -136,7 +208,7 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
     platform::CurlHeaderList headerList(lines);
     if (headerList.get()) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headerList.get());
 
-    DownloadResult result = Perform(handle, target);
+    DownloadResult result = Perform(handle, target, options);
     if (result.success) std::filesystem::rename(partial, path, ec);
     if (ec) {
         result = Failure(CURLE_WRITE_ERROR, curl_easy_strerror(CURLE_WRITE_ERROR));
@@ -168,6 +240,7 @@ bool IsTransientFailure(const DownloadResult& result) {
 }
 
 std::string DownloadFailureCause(const DownloadResult& result, const std::string& url) {
+    if (!result.limitCause.empty()) return result.limitCause;
     switch (result.code) {
         case CURLE_HTTP_RETURNED_ERROR:
             return "HTTP status " + std::to_string(result.httpStatus);
@@ -177,7 +250,7 @@ std::string DownloadFailureCause(const DownloadResult& result, const std::string
         case CURLE_SSL_CACERT_BADFILE:
             return "untrusted certificate";
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return "not an HTTPS address: " + url;
+            return "not an HTTPS address: " + platform::RedactUrl(url);
         case CURLE_WRITE_ERROR:
             if (result.writeErrno == ENOSPC || result.writeErrno == EDQUOT) return "no space left";
             break;

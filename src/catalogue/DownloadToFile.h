@@ -3,13 +3,16 @@
 // also on redirects. The body is written beside the file (its name + ".part")
 // and takes the file's name only when the whole transfer succeeded with a 2xx
 // status; on any failure the partial file is deleted and the file is untouched.
-// Connecting is limited to 10 s; a transfer that receives nothing for 30 s fails.
+// Limits: 10 s to connect; a transfer that receives nothing for 30 s fails, and
+// so does one slower than 1 KiB/s for 60 s; the body's bytes are bounded (by
+// default the package limit, max_package_mb).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "catalogue/IDownloadProgressSink.h"
+#include "catalogue/TransferLimits.h"
 
 struct DownloadResult {
     bool success = false;
@@ -18,6 +21,9 @@ struct DownloadResult {
     int32_t httpStatus = 0;  // the final HTTP status, 0 when none arrived
     int32_t writeErrno = 0;  // errno of a failed write of the file
     int32_t retryAfterSeconds = 0;  // the server's Retry-After, 0 when none
+    // The named limit that ended the transfer ("the package is larger than
+    // 2048 MB (max_package_mb)", "the transfer was too slow (...)"); empty when none did.
+    std::string limitCause;
 };
 
 struct DownloadOptions {
@@ -27,6 +33,15 @@ struct DownloadOptions {
     bool resume = false;
     // Leave the partial file on failure, for a later attempt to resume.
     bool keepPartial = false;
+    // The bound on the file's bytes (a resumed file counts from its start). A
+    // Content-Length over it fails before a byte of the body is written; a
+    // body that grows past it fails at the limit, with CURLE_FILESIZE_EXCEEDED.
+    BodyLimit limit = PackageLimit();
+    // The time limits, shorter only in tests: nothing received for stallSeconds
+    // fails as "timeout"; under 1 KiB/s for slowWindowSeconds fails as too slow.
+    // Both give CURLE_OPERATION_TIMEDOUT, a transient failure.
+    long stallSeconds = kStallSeconds;
+    long slowWindowSeconds = kSlowWindowSeconds;
 };
 
 // `headers` are complete header lines; `sink` may be null. A file that cannot be
@@ -42,6 +57,7 @@ void DiscardPartialDownload(const std::filesystem::path& path);
 // timed out, or the server answered 5xx, 408 or 429.
 bool IsTransientFailure(const DownloadResult& result);
 
-// A short cause for the player: "HTTP status 404", "timeout", "untrusted
-// certificate", "no space left", "not an HTTPS address: <url>", or libcurl's text.
+// A short cause for the player: the limit that ended the transfer, "HTTP
+// status 404", "timeout", "untrusted certificate", "no space left", "not an
+// HTTPS address: <url>" (without the address's user and password), or libcurl's text.
 std::string DownloadFailureCause(const DownloadResult& result, const std::string& url);

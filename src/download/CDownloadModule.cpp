@@ -13,6 +13,7 @@
 #include "download/IsFileUrl.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
+#include "platform/RedactUrl.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
@@ -138,11 +139,13 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
 
     if (!IsFileUrl(task->m_strUrl)) {
         ReportFailure(*task);
-        FireFailure(*task, "not a file address: " + task->m_strUrl);
+        FireFailure(*task, "not a file address: " + platform::RedactUrl(task->m_strUrl));
         return;
     }
     std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
-    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath);
+    // A picture is as small as an answer; anything else may be a whole package.
+    const BodyLimit limit = task->m_strKind == kKindPicture ? AnswerLimit() : PackageLimit();
+    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath, limit);
     if (result.success) {
         auto* e = new EventKZDownloadSuccess(this);
         e->strKind = task->m_strKind;
@@ -155,16 +158,21 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     if (IsStopping()) return;
     ReportFailure(*task);
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载Url"));
-    platform::OutputDebugStringA(task->m_strUrl);
+    platform::OutputDebugStringA(platform::RedactUrl(task->m_strUrl));
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载失败！！！"));
     FireFailure(*task, DownloadFailureCause(result, task->m_strUrl));
 }
 
-DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath) {
+DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
+                                                    const BodyLimit& limit) {
     DownloadResult result;
     for (int attempt = 0;; ++attempt) {
+        DownloadOptions options;
         // A later attempt continues from the bytes already written when the server allows it.
-        result = DownloadToFile(url, {}, savePath, this, DownloadOptions{attempt > 0, true});
+        options.resume = attempt > 0;
+        options.keepPartial = true;
+        options.limit = limit;
+        result = DownloadToFile(url, {}, savePath, this, options);
         if (result.success || IsStopping() || attempt == kRetries) break;
         if (result.code == CURLE_HTTP_RETURNED_ERROR && result.httpStatus == 416) {
             DiscardPartialDownload(savePath);  // the range no longer fits the file: start over

@@ -11,7 +11,10 @@
 // "kz_downloadfailure" with a short cause, so that whoever waits for it hears.
 // A transient failure (a cut or reset line, a timeout, HTTP 5xx, 408, 429) is
 // tried again up to three times, resuming where the file stopped; the failure
-// is reported once, after the last attempt. Stopping (destruction) aborts a transfer in flight
+// is reported once, after the last attempt. A package's bytes are bounded by
+// max_package_mb, a picture's by max_answer_mb; one over its bound fails at
+// once, its partial file removed, with the bound named as the cause. Addresses
+// in failure causes and debugger lines carry no user name or password. Stopping (destruction) aborts a transfer in flight
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
 #include <condition_variable>
@@ -123,7 +126,8 @@ protected:
 private:
     CBaseTask* TakeTask();
     void TaskDone();
-    DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath);
+    DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
+                                       const BodyLimit& limit);
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause);
     CatalogueReply PostCatalogue(const CatalogueRequest& request);

@@ -183,6 +183,45 @@ TEST_F(EngineDownload, UnwritableSavePathIsAFailedTransfer) {
     EXPECT_TRUE(events.successes.empty());
 }
 
+TEST_F(EngineDownload, AFileOverItsLimitFailsOnceNamingTheLimitAndLeavesNoFile) {
+    platform::Settings settings = platform::Settings::Get();
+    settings.max_answer_mb = "1";   // pictures
+    settings.max_package_mb = "2";  // packages
+    platform::Settings::Set(settings);
+    const std::string midSize = Payload(1536 * 1024, 4);
+    Serve("/p/mid.zip", midSize);
+    Serve("/i/mid.png", midSize);
+    std::atomic<int> bigRequests{0};
+    const std::string big = Payload(3 * 1024 * 1024, 5);
+    server->server().Get("/p/big.zip", [&bigRequests, big](const httplib::Request&, httplib::Response& res) {
+        ++bigRequests;
+        res.set_content(big, "application/zip");
+    });
+    ASSERT_TRUE(server->Start());
+    PutPackage(60, "pkgBig");
+    // The address carries a password, which no line may show.
+    const std::string secretUrl = "https://user:secret@localhost:" + std::to_string(server->port()) + "/p/big.zip";
+    platform::DebugOutputCapture capture;
+    engine->start();
+    engine->add_task(new DownloadFileTask(secretUrl, Path("big.zip"), "2", 60));
+    engine->add_task(new DownloadFileTask(Url("/i/mid.png"), Path("mid.png"), "1", 61));
+    engine->add_task(new DownloadFileTask(Url("/p/mid.zip"), Path("mid.zip"), "2", 62));
+    ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() + events.failures.size() == 3; }));
+    EXPECT_EQ(events.failures, (std::vector<std::string>{"2:60:the package is larger than 2 MB (max_package_mb)",
+                                                         "1:61:the answer is larger than 1 MB (max_answer_mb)"}));
+    EXPECT_EQ(events.successes, std::vector<std::string>{"2:62"}) << "the same size passes as a package";
+    EXPECT_EQ(bigRequests, 1) << "a retry would fetch the same bytes";
+    EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBig"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "big.zip"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "mid.png"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    const std::vector<std::string> lines = capture.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "https://***@localhost:" + std::to_string(server->port()) + "/p/big.zip"),
+              lines.end());
+    for (const std::string& line : lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
 TEST_F(EngineDownload, ShutdownAbortsTheTransferInFlightAndReleasesWaitingTasks) {
     ServeForever("/p/endless.zip");
     Serve("/p/later.zip", "later");
