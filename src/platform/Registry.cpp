@@ -146,7 +146,11 @@ LSTATUS ChangeStore(const std::function<void(RegistryTree&)>& change) {
         // Lines we could not read are dropped from the rewritten store; keep them.
         std::filesystem::path copy = file;
         copy += ".damaged";
-        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec)) {
+            OutputDebugStringA("registry store " + file.string() + " could not be read and cannot be copied aside (" +
+                               ec.message() + "); it is left as it is");
+            return ERROR_ACCESS_DENIED;
+        }
         OutputDebugStringA("registry store " + file.string() + " had unreadable lines; kept a copy in " +
                            copy.string());
     }

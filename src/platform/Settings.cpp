@@ -2,11 +2,12 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
+#include "platform/ReadLocalFile.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -36,6 +37,8 @@ constexpr uint64_t kDefaultMaxAnswerMb = 64;
 constexpr uint64_t kDefaultMaxPackageMb = 2048;
 constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
 constexpr uint64_t kDefaultMaxPackageEntries = 10000;
+// The settings file holds a few lines; one this large is not a settings file.
+constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
 // Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
 constexpr uint64_t kLargestMb = uint64_t{1} << 30;
 
@@ -100,8 +103,15 @@ std::string* Settings::Field(const std::string& key) {
 }
 
 bool Settings::ApplyFile(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) return true;
+    std::string bytes;
+    LocalFileRead read = ReadLocalFile(file, kMaxSettingsFileBytes, bytes);
+    if (read == LocalFileRead::kMissing) return true;
+    if (read != LocalFileRead::kOk) {
+        error = file.string() + ": " + LocalFileReadCause(read);
+        if (read == LocalFileRead::kTooLarge) error += " (over " + std::to_string(kMaxSettingsFileBytes >> 20) + " MB)";
+        return false;
+    }
+    std::istringstream in(bytes);
     Settings updated = *this;
     std::string line;
     int number = 0;

@@ -47,7 +47,8 @@ struct Settings {
 
     // Applies a settings file. A missing file changes nothing and returns true.
     // A malformed line or an unknown key leaves every setting as it was, returns
-    // false and puts one message naming the file and the line into `error`.
+    // false and puts one message naming the file and the line into `error`; so
+    // does a file that is not a regular file, is over 1 MB or cannot be read.
     bool ApplyFile(const std::filesystem::path& file, std::string& error);
     // Applies KZDNFBOX_<KEY> variables read through `getenv`.
     void ApplyEnvironment(const std::function<const char*(const char*)>& getenv);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/TextCodec.h"
 #include "support/FakeMachine.h"
 
@@ -92,6 +96,42 @@ TEST_F(Registry, MissingKeysAndValuesAndBadArguments) {
     EXPECT_EQ(RegQueryValueExW(key, u"Other", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegOpenKeyExW(key, nullptr, 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, AUserRegThatIsNotARegularFileOrTooLargeIsSkippedWithALine) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* cause;
+    };
+    const std::string entry = "[Software\\\\Tencent\\\\DNF]\n\"InstallPath\"=\"C:\\\\Games\\\\DNF\"\n";
+    const Row rows[] = {
+        {"a FIFO, never opened for long", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "not a regular file"},
+        // Sparse: the entry at its start is never read, and no disk holds the rest.
+        {"over 256 MB",
+         [&](const fs::path& file) {
+             testsupport::WriteFile(file, "WINE REGISTRY Version 2\n" + entry);
+             fs::resize_file(file, (uint64_t{256} << 20) + 1);
+         },
+         "too large (over 256 MB)"},
+    };
+    for (const Row& row : rows) {
+        FakeMachine fresh;
+        fresh.WriteSystemReg("[Software\\\\netbay7]\n\"BarId\"=dword:00000040\n");
+        const fs::path userReg = fresh.prefix() / "user.reg";
+        row.make(userReg);
+        platform::DebugOutputCapture capture;
+        std::u16string text;
+        EXPECT_EQ(ReadInstallPath(text), ERROR_FILE_NOT_FOUND) << row.what;
+        EXPECT_EQ(ReadInstallPath(text), ERROR_FILE_NOT_FOUND) << row.what;
+        EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Software\\netbay7", 0), 64u) << row.what << ": system.reg still counts";
+        const std::vector<std::string> lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 1u) << row.what << ": one line while the file stays as it is";
+        EXPECT_EQ(lines[0], "registry file skipped: " + userReg.string() + ": " + row.cause);
+    }
 }
 
 TEST_F(Registry, ClassesRootMergesUserOverMachineClasses) {

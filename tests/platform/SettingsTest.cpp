@@ -1,7 +1,9 @@
 #include "platform/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/DebugOutput.h"
@@ -60,6 +62,35 @@ TEST(Settings, MalformedFileNamesFileAndLineAndKeepsDefaults) {
         EXPECT_NE(error.find((dir / "kzdnfbox.conf").string() + row.line), std::string::npos) << error;
         EXPECT_EQ(error.find("SECRETKEY"), std::string::npos) << "a value must never be quoted";
         EXPECT_TRUE(s.codepage.empty()) << "nothing of a bad file applies";
+    }
+}
+
+TEST(Settings, AFileThatIsNotARegularFileOrTooLargeIsRefusedLikeAMalformedOne) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"a FIFO with no writer", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); }, "not a regular file"},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "not a regular file"},
+        {"over 1 MB",
+         [](const fs::path& file) {
+             WriteFile(file, "codepage = CP936\n");
+             fs::resize_file(file, (uint64_t{1} << 20) + 1);
+         },
+         "too large (over 1 MB)"},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        const fs::path file = dir / "kzdnfbox.conf";
+        row.make(file);
+        Settings s = Settings::Defaults();
+        std::string error;
+        EXPECT_FALSE(s.ApplyFile(file, error)) << row.what;
+        EXPECT_EQ(error, file.string() + ": " + row.cause) << row.what;
+        EXPECT_TRUE(s.codepage.empty()) << row.what;
     }
 }
 
