@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "env/ReadLutrisPrefix.h"
 #include "env/ReadSteamLibraries.h"
 #include "platform/DebugOutput.h"
+#include "platform/ReadLocalFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Launcher files are small; anything larger is not one.
-constexpr std::uintmax_t kMaxLauncherFile = 1 << 20;
+// Launcher files are small (a Steam library list with every game is tens of
+// KB); anything larger is not one.
+constexpr uint64_t kMaxLauncherFile = uint64_t{1} << 20;
 
 class PrefixList {
 public:
@@ -39,20 +39,21 @@ std::vector<fs::path> Entries(const fs::path& folder, bool directories) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (directories ? it->is_directory(typeError) : it->is_regular_file(typeError)) entries.push_back(it->path());
+        // Files: anything but a folder, so that a FIFO or a dangling link in a
+        // launcher's folder is named when it is skipped.
+        if (it->is_directory(typeError) == directories) entries.push_back(it->path());
     }
     std::sort(entries.begin(), entries.end());
     return entries;
 }
 
-bool ReadSmallFile(const fs::path& file, std::string& text) {
-    std::error_code ec;
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMaxLauncherFile) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Empty when the file was read, else why not.
+std::string ReadSmallFile(const fs::path& file, std::string& text) {
+    platform::LocalFileRead read = platform::ReadLocalFile(file, kMaxLauncherFile, text);
+    if (read == platform::LocalFileRead::kOk) return {};
+    std::string cause = platform::LocalFileReadCause(read);
+    if (read == platform::LocalFileRead::kTooLarge) cause += " (over " + std::to_string(kMaxLauncherFile >> 20) + " MB)";
+    return cause;
 }
 
 void SkipBroken(const fs::path& file, const std::string& why) {
@@ -73,8 +74,8 @@ void AddLutris(PrefixList& list, const fs::path& home) {
             std::string ext = file.extension().string();
             if (ext != ".yml" && ext != ".yaml") continue;
             std::string text, prefix, error;
-            if (!ReadSmallFile(file, text)) {
-                SkipBroken(file, "cannot be read");
+            if (std::string why = ReadSmallFile(file, text); !why.empty()) {
+                SkipBroken(file, why);
                 continue;
             }
             if (!ReadLutrisPrefix(text, prefix, error)) {
@@ -100,8 +101,8 @@ std::vector<fs::path> SteamLibraries(const fs::path& root) {
     if (!fs::exists(file, ec)) return libraries;
     std::string text, error;
     std::vector<std::string> paths;
-    if (!ReadSmallFile(file, text)) {
-        SkipBroken(file, "cannot be read");
+    if (std::string why = ReadSmallFile(file, text); !why.empty()) {
+        SkipBroken(file, why);
     } else if (!ReadSteamLibraries(text, paths, error)) {
         SkipBroken(file, error);
     } else {

@@ -2,6 +2,7 @@
 // (HOME pointed at a temp folder) with the layouts of Wine, Lutris, Bottles,
 // Steam's Proton and PlayOnLinux.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -171,6 +172,39 @@ TEST_F(GameSearchTest, EntriesThatNameNoUsableFolderAreSkipped) {
         PrefixSearch search = FindGameInPrefixes({{"Wine", first}, {"Bottles", second}}, true);
         EXPECT_EQ(search.chosen, row.wins ? 0 : 1) << (row.reg ? row.reg : "(no entry)");
     }
+}
+
+TEST_F(GameSearchTest, FifosAndOversizedFilesAreSkippedWithALineAndNeverWaitedOn) {
+    const fs::path steam = home / ".local/share/Steam", lutris = home / ".config/lutris/games";
+    const fs::path proton = steam / "steamapps/compatdata/1/pfx";
+    fs::create_directories(steam / "steamapps");
+    fs::create_directories(lutris);
+    ASSERT_EQ(::mkfifo((steam / "steamapps/libraryfolders.vdf").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((lutris / "fifo-1.yml").c_str(), 0600), 0);
+    // Sparse: past the bound without a byte on disk; the prefix it names is never read.
+    WriteFile(lutris / "huge-2.yml", "game:\n  prefix: " + (dir / "huge-prefix").string() + "\n");
+    fs::resize_file(lutris / "huge-2.yml", (uint64_t{1} << 20) + 1);
+    MakePrefix(dir / "huge-prefix");
+    MakePrefix(home / ".wine");
+    fs::remove(home / ".wine/user.reg");
+    ASSERT_EQ(::mkfifo((home / ".wine/user.reg").c_str(), 0600), 0);
+    MakePrefix(proton);
+    Install(proton);
+
+    platform::DebugOutputCapture capture;
+    const std::vector<LauncherPrefix> prefixes = LauncherPrefixes();
+    EXPECT_EQ(Describe(prefixes), Describe({{"Wine", home / ".wine"}, {"Proton", proton}}));
+    PrefixSearch search = FindGameInPrefixes(prefixes, false);
+    ASSERT_EQ(search.looked.size(), 2u);
+    EXPECT_EQ(search.looked[0].installPath, u"") << "a FIFO in user.reg's place holds no entry";
+    EXPECT_EQ(search.chosen, 1);
+    EXPECT_EQ(capture.Lines(), (std::vector<std::string>{
+                                   "launcher file skipped: " + (lutris / "fifo-1.yml").string() + ": not a regular file",
+                                   "launcher file skipped: " + (lutris / "huge-2.yml").string() + ": too large (over 1 MB)",
+                                   "launcher file skipped: " + (steam / "steamapps/libraryfolders.vdf").string() +
+                                       ": not a regular file",
+                                   "registry file skipped: " + (home / ".wine/user.reg").string() + ": not a regular file",
+                               }));
 }
 
 TEST_F(GameSearchTest, ResolveGameFolderSearchesOnlyWithoutAPrefixAndGameDirWinsOverAll) {
