@@ -16,14 +16,14 @@
 #include <string>
 
 struct ZipEntry {
-    std::string rawName;           // bytes as stored
-    bool nameTooLong = false;      // longer than the name buffer: rawName is cut
-    unsigned long flag = 0;        // general-purpose flag
-    unsigned long method = 0;      // 0 stored, 8 deflated
-    unsigned long dosDate = 0;     // DOS date (high half) and time (low half)
+    std::string rawName;        // bytes as stored
+    bool nameTooLong = false;   // longer than the name buffer: rawName is cut
+    unsigned long flag = 0;     // general-purpose flag
+    unsigned long method = 0;   // 0 stored, 8 deflated
+    unsigned long dosDate = 0;  // DOS date (high half) and time (low half)
     uint32_t crc = 0;
-    uint64_t compressedSize = 0;   // 64-bit, zip64 field applied
-    uint64_t uncompressedSize = 0; // 64-bit, zip64 field applied; a claim, not a fact
+    uint64_t compressedSize = 0;               // 64-bit, zip64 field applied
+    uint64_t uncompressedSize = 0;             // 64-bit, zip64 field applied; a claim, not a fact
     std::optional<uint64_t> zip64LocalOffset;  // local header offset given by the zip64 field
 };
 

@@ -32,8 +32,8 @@ private:
 
     ZipArchiveFile& m_archive;
     const ZipEntry& m_entry;
-    uint64_t m_next;              // absolute position of the next compressed byte
-    uint64_t m_compressedLeft;    // compressed bytes not yet read
+    uint64_t m_next;            // absolute position of the next compressed byte
+    uint64_t m_compressedLeft;  // compressed bytes not yet read
     std::vector<unsigned char> m_input;
     z_stream m_stream{};
     bool m_inflating = false;

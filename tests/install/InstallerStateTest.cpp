@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <map>
+
 #include "download/CPackageStore.h"
 #include "platform/NativePath.h"
 #include "install/InstallFixture.h"
@@ -222,6 +225,104 @@ TEST_F(ArchiveInstallTest, DamagedEntriesFailTheirPackage) {
     EXPECT_TRUE(FileNames(OutputDir("crc201")).empty());
     EXPECT_TRUE(FileNames(OutputDir("cut202")).empty());
     EXPECT_FALSE(fs::exists(PackageDir("crc201")));
+}
+
+// Bytes this process has handed to write() so far: an upper bound of the disk
+// it used at its peak, whatever it removed since.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:") return value;
+    return 0;
+}
+
+std::string Noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    return bytes;
+}
+
+TEST_F(ArchiveInstallTest, PackagesBeyondTheLimitsFailWithTheirCauseAndLeaveNothing) {
+    machine->ChangeSettings([](platform::Settings& s) {
+        s.max_unpacked_mb = "1";
+        s.max_package_entries = "20";
+    });
+    const TestZipEntry marker{"Replace_Tool/KZReplaceTool.exe", "m"};
+    const std::string npkDir = "Replace_Tool/Replace_Files/";
+    std::vector<TestZipEntry> many = {marker};
+    for (int i = 0; i < 25; ++i) many.push_back({npkDir + std::to_string(i) + ".NPK", "x"});
+    std::vector<TestZipEntry> zip64 = {marker, {npkDir + "a.NPK", Noise(5000, 1)}};
+    for (TestZipEntry& entry : zip64) entry.zip64 = true;
+    struct Row {
+        const char* name;
+        std::vector<TestZipEntry> entries;
+        const char* cause;  // null: delivered
+    } rows[] = {
+        {"bomb", {marker, {npkDir + "zeros.NPK", std::string(8 << 20, '\0')}},
+         "an entry inflates more than 200 times: likely a zip bomb"},
+        {"large", {marker, {npkDir + "a.NPK", Noise(600000, 2)}, {npkDir + "b.NPK", Noise(600000, 3)}},
+         "the package unpacks to more than 1 MB (max_unpacked_mb)"},
+        {"many", many, "the package has more than 20 entries (max_package_entries)"},
+        {"cased", {marker, {npkDir + "Skin.NPK", "a"}, {npkDir + "SKIN.NPK", "b"}},
+         "NPK names that differ only in letter case: Replace_Tool/Replace_Files/Skin.NPK and "
+         "Replace_Tool/Replace_Files/SKIN.NPK"},
+        {"zip64", zip64, nullptr},
+        {"zip64fz", {marker, {npkDir + "b.NPK", "b"}}, nullptr},
+    };
+    int32_t id = 300;
+    for (const Row& row : rows) ServePackage(++id, row.name, row.entries);
+    // The central directory's sizes and offsets in the zip64 field, as zip -fz writes them.
+    ASSERT_TRUE(WriteZip64TestZip(s_service->dataDir() / "files" / "packages" / "zip64fz.zip", rows[5].entries, true));
+    // Names that would carry terminal commands into a folder name.
+    const std::string hostileNames[] = {"osc\x1b]0;title\x07", "csi\xc2\x9b" "31m", "tab\tname", "del\x7f"};
+    for (const std::string& name : hostileNames) PutPackage(++id, name);
+    const fs::path store = NativePath(CAppData::GetInstance().m_strModDir);
+    const fs::path output = NativePath(CAppData::GetInstance().m_strDnfModDir);
+    const std::vector<std::string> outputBefore = FileNames(output);
+
+    CDownloadModule engine;
+    engine.start();
+    CPatchInstaller installer(&owner, &view, engine);
+    Connect(installer);
+    const uint64_t before = BytesWritten();
+    installer.StartInstall();
+    ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
+    const uint64_t written = BytesWritten() - before;
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"finish"});
+
+    std::map<std::string, std::string> causes;
+    for (const auto& failed : installer.Failures()) causes[failed.name] = failed.cause;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.cause) {
+            EXPECT_EQ(causes.count(row.name), 0u) << causes[row.name];
+            EXPECT_EQ(FileNames(OutputDir(row.name)).size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(causes[row.name], row.cause);
+        EXPECT_FALSE(fs::exists(OutputDir(row.name))) << "the output folder is as before";
+        EXPECT_FALSE(fs::exists(PackageDir(row.name)));
+        for (const std::string& leaf : FileNames(store))
+            EXPECT_TRUE(leaf.find(row.name) == std::string::npos || leaf == "." + std::string(row.name) + ".kz-lock")
+                << "a leftover in the store: " << leaf;
+    }
+    for (const std::string& name : hostileNames) EXPECT_EQ(causes[name], "refused package name");
+    EXPECT_EQ(causes.size(), 8u);
+    std::vector<std::string> outputAfter = FileNames(output);
+    outputAfter.erase(std::remove_if(outputAfter.begin(), outputAfter.end(),
+                                     [](const std::string& leaf) { return leaf.starts_with("zip64"); }),
+                      outputAfter.end());
+    EXPECT_EQ(outputAfter, outputBefore) << "only the delivered packages reached the output folder";
+    for (const std::string& leaf : FileNames(store)) EXPECT_EQ(leaf.find_first_of("\x07\x1b\t\x7f"), std::string::npos);
+    // Peak disk: the archives, written twice here (the service's sockets count
+    // too), and at most the 1 MiB limit unpacked; never the 8 MiB of the bomb.
+    uint64_t archives = 0;
+    for (const auto& entry : fs::directory_iterator(s_service->dataDir() / "files" / "packages"))
+        for (const Row& row : rows)
+            if (entry.path().filename() == std::string(row.name) + ".zip") archives += entry.file_size();
+    EXPECT_LT(written, 2 * archives + (uint64_t{1} << 20));
 }
 
 }  // namespace
