@@ -71,7 +71,7 @@ void CCliInstall::SetProgressValue(int32_t percent, bool) {
 }
 
 void CCliInstall::Draw() {
-    std::string status = CliConsole::FromWide(m_status);
+    std::string status = CliConsole::EscapeForTerminal(CliConsole::FromWide(m_status));
     std::string line = Bar(m_percent) + " " + status;
     if (line == m_lastDrawn) return;
     if (!m_console.IsTerminal()) {

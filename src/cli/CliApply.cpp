@@ -23,7 +23,7 @@ std::string ToolLabel(int32_t id) {
     const auto& tools = CAppData::GetInstance().m_mapTileTools;
     auto it = tools.find(id);
     std::string label = std::to_string(id);
-    if (it != tools.end()) label += " (" + CliConsole::FromAnsi(it->second.toolName) + ")";
+    if (it != tools.end()) label += " (" + CliConsole::EscapeForTerminal(CliConsole::FromAnsi(it->second.toolName)) + ")";
     return label;
 }
 
@@ -87,12 +87,13 @@ int PrintOutput(CliConsole& console) {
         for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec)) files.push_back(it->path().filename().string());
         std::sort(files.begin(), files.end());
-        console.Out(CliConsole::FromAnsi(plugin.name) + ": " + folder.string());
+        console.Out(CliConsole::EscapeForTerminal(CliConsole::FromAnsi(plugin.name)) + ": " +
+                    CliConsole::EscapeForTerminal(folder.string()));
         if (files.empty()) {
             console.Out("  (no NPK files)");
             ++empty;
         }
-        for (const std::string& file : files) console.Out("  " + file);
+        for (const std::string& file : files) console.Out("  " + CliConsole::EscapeForTerminal(file));
     }
     return empty;
 }
@@ -141,7 +142,7 @@ int RunApply(const CliOptions& options, CliConsole& console) {
     }
     if (!install.Failures().empty()) {
         for (const auto& failed : install.Failures())
-            console.Error("failed: " + CliConsole::FromAnsi(failed.name) + ": " + failed.cause);
+            console.Error("failed: " + CliConsole::EscapeForTerminal(CliConsole::FromAnsi(failed.name)) + ": " + failed.cause);
         return kExitInstallFailed;
     }
     if (empty > 0) {

@@ -14,7 +14,7 @@ namespace {
 std::string FormatTool(const ToolInfo& tool) {
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "%.2f MB  score %.1f", tool.size, tool.score);
-    std::string line = "  " + std::to_string(tool.toolInfoId) + "  " + CliConsole::FromAnsi(tool.toolName) + "  " + numbers;
+    std::string line = "  " + std::to_string(tool.toolInfoId) + "  " + CliConsole::EscapeForTerminal(CliConsole::FromAnsi(tool.toolName)) + "  " + numbers;
     if (!tool.conflictToolInfoIds.empty()) {
         line += "  conflicts with";
         for (int32_t id : tool.conflictToolInfoIds) line += " " + std::to_string(id);
@@ -25,7 +25,7 @@ std::string FormatTool(const ToolInfo& tool) {
 void PrintTags(CliConsole& console, const char* title, const std::set<TagInfo>& tags) {
     console.Out(title);
     if (tags.empty()) console.Out("  (none)");
-    for (const TagInfo& tag : tags) console.Out("  " + std::to_string(tag.tagId) + "  " + CliConsole::FromWide(tag.tagName));
+    for (const TagInfo& tag : tags) console.Out("  " + std::to_string(tag.tagId) + "  " + CliConsole::EscapeForTerminal(CliConsole::FromWide(tag.tagName)));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ int RunPage(const CliOptions& options, CliConsole& console) {
     }
     std::string heading = "page " + std::to_string(options.page) + " of " + std::to_string(app.m_nPageCount);
     if (!app.m_strTagFilter.empty()) heading += ", tag " + app.m_strTagFilter;
-    if (!options.search.empty()) heading += ", search \"" + options.search + "\"";
+    if (!options.search.empty()) heading += ", search \"" + CliConsole::EscapeForTerminal(options.search) + "\"";
     console.Out(heading);
     if (tools.empty()) console.Out("  (no tools)");
     for (const ToolInfo& tool : tools) console.Out(FormatTool(tool));

@@ -5,6 +5,66 @@
 
 #include "platform/TextCodec.h"
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (no
+// overlong forms, surrogates or code points past U+10FFFF), with its code
+// point; 0 when it is not one.
+size_t Utf8Sequence(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || length > text.size()) return 0;
+    codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string Hex(const char* prefix, unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%0*x", prefix, digits, value);
+    return text;
+}
+
+// Each line of `text` escaped, the line breaks between them kept.
+std::string InertLines(std::string_view text) {
+    std::string lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        lines += CliConsole::EscapeForTerminal(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) return lines;
+        lines += '\n';
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string CliConsole::EscapeForTerminal(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t codePoint = 0;
+        size_t length = Utf8Sequence(utf8.substr(i), codePoint);
+        if (length == 0) {
+            text += Hex("\\x", static_cast<unsigned char>(utf8[i]), 2);
+            ++i;
+            continue;
+        }
+        if (codePoint < 0x20 || codePoint == 0x7F) text += Hex("\\x", codePoint, 2);
+        else if (codePoint >= 0x80 && codePoint <= 0x9F) text += Hex("\\u", codePoint, 4);
+        else text.append(utf8, i, length);
+        i += length;
+    }
+    return text;
+}
+
 CliConsole::CliConsole(bool verbose) : m_err(stderr), m_terminal(isatty(STDOUT_FILENO) == 1) {
     if (verbose) return;
     std::fflush(stderr);
@@ -35,29 +95,29 @@ CliConsole::~CliConsole() {
 
 void CliConsole::Out(const std::string& utf8) {
     EndStatus();
-    std::fprintf(stdout, "%s\n", utf8.c_str());
+    std::fprintf(stdout, "%s\n", InertLines(utf8).c_str());
 }
 
 void CliConsole::Error(const std::string& utf8) {
     EndStatus();
     std::fflush(stdout);
-    std::fprintf(m_err, "kzdnfbox-cli: %s\n", utf8.c_str());
+    std::fprintf(m_err, "kzdnfbox-cli: %s\n", InertLines(utf8).c_str());
     std::fflush(m_err);
 }
 
 void CliConsole::Note(const std::string& utf8) {
     EndStatus();
     std::fflush(stdout);
-    std::fprintf(m_err, "%s\n", utf8.c_str());
+    std::fprintf(m_err, "%s\n", InertLines(utf8).c_str());
     std::fflush(m_err);
 }
 
 void CliConsole::Status(const std::string& utf8) {
     if (m_terminal) {
-        std::fprintf(stdout, "\r\033[K%s", utf8.c_str());
+        std::fprintf(stdout, "\r\033[K%s", EscapeForTerminal(utf8).c_str());
         m_statusOpen = true;
     } else {
-        std::fprintf(stdout, "%s\n", utf8.c_str());
+        std::fprintf(stdout, "%s\n", EscapeForTerminal(utf8).c_str());
     }
     std::fflush(stdout);
 }

@@ -16,6 +16,8 @@
 #include "CliProcess.h"
 #include "install/TestZip.h"
 #include "support/SmallDisk.h"
+#include "service/CatalogueModel.h"
+#include "service/StandInService.h"
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
 
@@ -378,6 +380,40 @@ TEST_F(Cli, PageExitsNonZeroWhenTheAnswerIsBroken) {
     ProcessResult r = Run({"page"});
     EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
     EXPECT_NE(r.err.find("no usable page"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, CatalogueNamesCarryingTerminalCommandsArePrintedAsText) {
+    // The demo catalogue with commands in a tool name and a tag caption, from a second service.
+    service::CatalogueModel model;
+    std::string error;
+    ASSERT_TRUE(service::LoadCatalogue(svc.dataDir() / "catalogue.json", model, error)) << error;
+    for (service::ToolRecord& tool : model.tools)
+        if (tool.toolInfoId == 1017) tool.toolName = "title\x1b]0;owned\x07" "clear\x1b[2J\x1b[31mred";
+    for (service::TagRecord& tag : model.tags)
+        if (tag.tagId == 46) tag.tagName = "鬼剑士\x1b[8mhidden\nline";
+    testsupport::TempDir data;
+    ASSERT_TRUE(service::SaveCatalogue(data / "catalogue.json", model));
+    service::ServiceConfig config = svc.server().config();
+    config.dataDir = data.path();
+    config.port = 0;
+    config.gamePathPort = -1;
+    config.reportLog.clear();
+    config.publicOrigin.clear();
+    service::StandInService hostile(config);
+    ASSERT_TRUE(hostile.Start(error)) << error;
+    settings.catalogue_url = hostile.origin();
+
+    ProcessResult page = Run({"page", "--tag", "46"});
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    EXPECT_NE(page.out.find("  1017  title\\x1b]0;owned\\x07clear\\x1b[2J\\x1b[31mred  "), std::string::npos)
+        << page.out;
+    ProcessResult tags = Run({"tags"});
+    ASSERT_EQ(tags.exitCode, 0) << tags.err;
+    EXPECT_NE(tags.out.find("  46  鬼剑士\\x1b[8mhidden\\x0aline\n"), std::string::npos) << tags.out;
+    for (const ProcessResult* r : {&page, &tags}) {
+        const std::string printed = r->out + r->err;
+        EXPECT_EQ(printed.find_first_of("\x1b\x07\r"), std::string::npos) << printed;
+    }
 }
 
 TEST_F(Cli, AMalformedSettingsFileIsReportedWithoutVerbose) {
