@@ -115,7 +115,7 @@ int RunApply(const CliOptions& options, CliConsole& console) {
     CAppData& app = CAppData::GetInstance();
     engine.LoadAllTools();
     if (app.m_mapTileTools.empty()) {
-        console.Error("the catalogue service sent no tools");
+        console.Error(WithAnswerCause(engine, "the catalogue service sent no tools"));
         return kExitServiceAnswer;
     }
     if (int rc = CheckSelection(ids, console)) return rc;
@@ -129,7 +129,7 @@ int RunApply(const CliOptions& options, CliConsole& console) {
         packageCount = app.m_mapPluginInfo.size();
     }
     if (packageCount == 0) {
-        console.Error("the catalogue service returned no package for this selection");
+        console.Error(WithAnswerCause(engine, "the catalogue service returned no package for this selection"));
         return kExitServiceAnswer;
     }
 

@@ -5,6 +5,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"
+#include "platform/RedactUrl.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
@@ -30,6 +31,11 @@ void PrintTags(CliConsole& console, const char* title, const std::set<TagInfo>& 
 
 }  // namespace
 
+std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message) {
+    const std::string& cause = engine.m_client.limitCause;
+    return cause.empty() ? message : message + ": " + cause;
+}
+
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
     const std::string& url = platform::Settings::Get().catalogue_url;
     if (url.empty()) {
@@ -38,12 +44,12 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
     }
     engine.LoadGameInfo();
     if (engine.m_client.responseCode == 0) {
-        console.Error("the catalogue service at " + url + " cannot be reached");
+        console.Error("the catalogue service at " + platform::RedactUrl(url) + " cannot be reached");
         return kExitServiceUnreachable;
     }
     if (CAppData::GetInstance().m_nGameId == 0) {
-        console.Error("the catalogue service did not name the game (HTTP status " +
-                      std::to_string(engine.m_client.responseCode) + ")");
+        console.Error(WithAnswerCause(engine, "the catalogue service did not name the game (HTTP status " +
+                                                  std::to_string(engine.m_client.responseCode) + ")"));
         return kExitServiceAnswer;
     }
     return kExitOk;
@@ -57,7 +63,7 @@ int RunTags(const CliOptions&, CliConsole& console) {
     engine.LoadTags("1");
     engine.LoadTags("2");
     if (app.m_setCategoryTags.empty() && app.m_setHeroTags.empty()) {
-        console.Error("the catalogue service sent no tags");
+        console.Error(WithAnswerCause(engine, "the catalogue service sent no tags"));
         return kExitServiceAnswer;
     }
     PrintTags(console, "category tags:", app.m_setCategoryTags);
@@ -93,8 +99,8 @@ int RunPage(const CliOptions& options, CliConsole& console) {
         return kExitServiceUnreachable;
     }
     if (!engine.m_bAnswerUsable) {
-        console.Error("the catalogue service sent no usable page (HTTP status " +
-                      std::to_string(engine.m_client.responseCode) + ")");
+        console.Error(WithAnswerCause(engine, "the catalogue service sent no usable page (HTTP status " +
+                                                  std::to_string(engine.m_client.responseCode) + ")"));
         return kExitServiceAnswer;
     }
     std::string heading = "page " + std::to_string(options.page) + " of " + std::to_string(app.m_nPageCount);

@@ -10,6 +10,9 @@ class CDownloadModule;
 // The first request of every run: the game's ids. kExitOk, or the failure code
 // with its message (service not set, unreachable, or no "DNF_CN" game).
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console);
+// `message`, followed by the limit that refused the last catalogue answer when
+// one did: "<message>: the answer is larger than 64 MB (max_answer_mb)".
+std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message);
 
 int RunTags(const CliOptions& options, CliConsole& console);
 int RunPage(const CliOptions& options, CliConsole& console);

@@ -9,6 +9,7 @@
 #include "download/CDownloadModule.h"
 #include "env/LocalFolders.h"
 #include "env/ResolveGameFolder.h"
+#include "platform/RedactUrl.h"
 #include "platform/Settings.h"
 #include "report/MachineIdentity.h"
 #include "report/ReportEvents.h"
@@ -39,7 +40,7 @@ int RunInfo(const CliOptions&, CliConsole& console) {
     console.Out(std::string("cafe client:    ") + (IsCafeClientInstalled() ? "yes" : "no"));
     PrintPrefixSearch(console);
     const std::string& url = platform::Settings::Get().catalogue_url;
-    console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : url));
+    console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : platform::RedactUrl(url)));
     return kExitOk;
 }
 
