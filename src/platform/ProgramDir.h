@@ -9,5 +9,7 @@ std::filesystem::path ProgramDir();
 std::filesystem::path ConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path DataHome();
+// $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path CacheHome();
 
 }  // namespace platform

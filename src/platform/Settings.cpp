@@ -37,6 +37,8 @@ constexpr uint64_t kDefaultMaxAnswerMb = 64;
 constexpr uint64_t kDefaultMaxPackageMb = 2048;
 constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
 constexpr uint64_t kDefaultMaxPackageEntries = 10000;
+// Tens of catalogues of 10,000 tools with their pages; small beside the package store.
+constexpr uint64_t kDefaultCacheMb = 256;
 // The settings file holds a few lines; one this large is not a settings file.
 constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
 // Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
@@ -68,6 +70,7 @@ Settings Settings::Defaults() {
     s.max_package_mb = std::to_string(kDefaultMaxPackageMb);
     s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
     s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
+    s.cache_mb = std::to_string(kDefaultCacheMb);
     return s;
 }
 
@@ -77,6 +80,7 @@ uint64_t Settings::MaxUnpackedBytes() const { return PositiveNumber(max_unpacked
 uint64_t Settings::MaxPackageEntries() const {
     return PositiveNumber(max_package_entries, kDefaultMaxPackageEntries);
 }
+uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
 
 const std::vector<std::string>& Settings::Keys() {
     static const std::vector<std::string> keys = {
@@ -85,7 +89,7 @@ const std::vector<std::string>& Settings::Keys() {
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
-        "max_package_entries"};
+        "max_package_entries", "cache_mb"};
     return keys;
 }
 
@@ -95,7 +99,7 @@ std::string* Settings::Field(const std::string& key) {
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
-                             &max_package_entries};
+                             &max_package_entries, &cache_mb};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

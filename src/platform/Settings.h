@@ -31,6 +31,7 @@ struct Settings {
     std::string max_package_mb;      // a package's download
     std::string max_unpacked_mb;     // a package's unpacked bytes
     std::string max_package_entries; // a package's zip entries
+    std::string cache_mb;            // the answer cache's database
 
     static Settings Defaults();
 
@@ -39,6 +40,7 @@ struct Settings {
     uint64_t MaxPackageBytes() const;
     uint64_t MaxUnpackedBytes() const;
     uint64_t MaxPackageEntries() const;
+    uint64_t CacheBytes() const;
 
     // Names of all keys, in the order of the table above.
     static const std::vector<std::string>& Keys();

@@ -1,0 +1,314 @@
+#include "cache/CAnswerCache.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include "cache/SqliteStatement.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramDir.h"
+#include "platform/Settings.h"
+#include "platform/TextCodec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "KZAC": a database with another id is not ours and is set aside, never read.
+constexpr int64_t kApplicationId = 0x4B5A4143;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS answers(endpoint BLOB NOT NULL, form BLOB NOT NULL, body BLOB NOT NULL,"
+    " arrived INTEGER NOT NULL, codepage BLOB NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(endpoint, form));"
+    "CREATE INDEX IF NOT EXISTS answers_by_arrival ON answers(arrived);"
+    "CREATE TABLE IF NOT EXISTS packages(tool_id INTEGER NOT NULL, version BLOB NOT NULL, download_url BLOB,"
+    " force_update BLOB, name BLOB, tool_type BLOB, game_version BLOB, seen INTEGER NOT NULL,"
+    " PRIMARY KEY(tool_id, version));";
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool IsDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+uint64_t FileSize(const fs::path& file) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+fs::path WithSuffix(const fs::path& file, const std::string& suffix) { return fs::path(file.string() + suffix); }
+
+}  // namespace
+
+CAnswerCache::CAnswerCache(fs::path file, uint64_t boundBytes) : m_file(std::move(file)), m_boundBytes(boundBytes) {}
+
+CAnswerCache::~CAnswerCache() { Close(); }
+
+fs::path CAnswerCache::DefaultFile() { return platform::CacheHome() / "kzdnfbox" / "answers.sqlite"; }
+
+CAnswerCache& CAnswerCache::Program() {
+    static CAnswerCache cache(DefaultFile(), platform::Settings::Get().CacheBytes());
+    return cache;
+}
+
+std::string CAnswerCache::FormatTime(int64_t unixMs) {
+    const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+    std::tm local{};
+    char text[32] = {};
+    if (!localtime_r(&seconds, &local) || !std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local)) return "?";
+    return text;
+}
+
+void CAnswerCache::Close() {
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void CAnswerCache::Disable(const std::string& cause) {
+    Close();
+    m_disabled = true;
+    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + cause + "; answers are not kept");
+}
+
+void CAnswerCache::SetAside(const std::string& cause) {
+    Close();
+    const fs::path aside = WithSuffix(m_file, ".damaged-" + std::to_string(NowMs()));
+    std::error_code ec;
+    fs::rename(m_file, aside, ec);
+    if (ec) {
+        Disable(cause + ", and it cannot be set aside (" + ec.message() + ")");
+        return;
+    }
+    // The log and index of the old file belong to it, not to the new one.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (fs::exists(WithSuffix(m_file, suffix), ignored)) fs::rename(WithSuffix(m_file, suffix), WithSuffix(aside, suffix), ignored);
+    }
+    platform::OutputDebugStringA("answer cache: " + m_file.string() + " cannot be used (" + cause + "); set aside as " +
+                                 aside.string() + ", a new one started");
+}
+
+bool CAnswerCache::OpenFile() {
+    std::error_code ec;
+    fs::create_directories(m_file.parent_path(), ec);
+    if (ec) {
+        Disable("its folder cannot be made (" + ec.message() + ")");
+        return false;
+    }
+    const int rc = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        Disable(std::string("it cannot be opened (") + sqlite3_errstr(rc) + ")");
+        return false;
+    }
+    // Another process writing: wait a little rather than fail at once.
+    sqlite3_busy_timeout(m_db, 2000);
+    return true;
+}
+
+// The statements end here: the journal mode cannot change while one reads.
+int CAnswerCache::ReadHeader(int64_t& applicationId, int64_t& tableCount) {
+    SqliteStatement id(m_db, "PRAGMA application_id");
+    int rc = id.Step();
+    if (rc != SQLITE_ROW) return rc;
+    applicationId = id.Integer(0);
+    SqliteStatement tables(m_db, "SELECT count(*) FROM sqlite_master");
+    if ((rc = tables.Step()) != SQLITE_ROW) return rc;
+    tableCount = tables.Integer(0);
+    return SQLITE_OK;
+}
+
+// Checks that the file is ours (or new), then sets WAL and the tables up.
+bool CAnswerCache::Prepare(std::string& cause, bool& damaged) {
+    damaged = false;
+    auto fail = [&](int rc, const char* what) {
+        damaged = IsDamage(rc);
+        cause = std::string(what) + ": " + sqlite3_errstr(rc);
+        return false;
+    };
+    int64_t applicationId = 0;
+    int64_t tableCount = 0;
+    int rc = ReadHeader(applicationId, tableCount);
+    if (rc != SQLITE_OK) return fail(rc, "reading its header");
+    if (applicationId != kApplicationId) {
+        if (tableCount != 0) {
+            cause = "not an answer cache (application id " + std::to_string(applicationId) + ")";
+            damaged = true;
+            return false;
+        }
+        // New: freed pages go back to the file system as the bound drops answers.
+        if ((rc = sqlite3_exec(m_db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+            return fail(rc, "setting it up");
+        const std::string setId = "PRAGMA application_id=" + std::to_string(kApplicationId);
+        if ((rc = sqlite3_exec(m_db, setId.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "setting it up");
+    }
+    if ((rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return fail(rc, "turning on its log");
+    if ((rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "making its tables");
+    return true;
+}
+
+bool CAnswerCache::EnsureOpen() {
+    if (m_db) return true;
+    if (m_disabled) return false;
+    // Twice at most: the second time with a new file in place of a damaged one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!OpenFile()) return false;
+        std::string cause;
+        bool damaged = false;
+        if (Prepare(cause, damaged)) return true;
+        if (!damaged) {
+            Disable(cause);
+            return false;
+        }
+        SetAside(cause);
+        if (m_disabled) return false;
+    }
+    Disable("a new file cannot be started");
+    return false;
+}
+
+void CAnswerCache::NoteFailure(int rc, const char* what) {
+    if (IsDamage(rc)) {
+        SetAside(std::string(what) + ": " + sqlite3_errstr(rc));
+        return;
+    }
+    // A full disk or a read-only file: said once, the program goes on without.
+    if (m_failureLogged) return;
+    m_failureLogged = true;
+    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
+}
+
+void CAnswerCache::DropPastBound() {
+    SqliteStatement total(m_db, "SELECT COALESCE(SUM(size), 0) FROM answers");
+    if (total.Step() != SQLITE_ROW) return;
+    int64_t excess = total.Integer(0) - static_cast<int64_t>(m_boundBytes);
+    if (excess <= 0) return;
+    std::vector<int64_t> dropped;
+    SqliteStatement oldest(m_db, "SELECT rowid, size FROM answers ORDER BY arrived, rowid");
+    while (excess > 0 && oldest.Step() == SQLITE_ROW) {
+        dropped.push_back(oldest.Integer(0));
+        excess -= oldest.Integer(1);
+    }
+    for (int64_t rowid : dropped) SqliteStatement(m_db, "DELETE FROM answers WHERE rowid = ?1").Bind(1, rowid).Step();
+}
+
+bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::string_view body) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return false;
+    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        SqliteStatement insert(m_db,
+                               "INSERT OR REPLACE INTO answers(endpoint, form, body, arrived, codepage, size)"
+                               " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        const int64_t size = static_cast<int64_t>(endpoint.size() + form.size() + body.size());
+        const std::string codepage = platform::AnsiCodePage();
+        rc = insert.Bind(1, endpoint).Bind(2, form).Bind(3, body).Bind(4, NowMs()).Bind(5, codepage).Bind(6, size).Step();
+        if (rc == SQLITE_DONE) {
+            DropPastBound();
+            rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        NoteFailure(rc, "keeping an answer");
+        return false;
+    }
+    sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    return true;
+}
+
+std::optional<CachedAnswer> CAnswerCache::Find(std::string_view endpoint, std::string_view form) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return std::nullopt;
+    SqliteStatement select(m_db, "SELECT body, arrived, codepage FROM answers WHERE endpoint = ?1 AND form = ?2");
+    const int rc = select.Bind(1, endpoint).Bind(2, form).Step();
+    if (rc == SQLITE_ROW) return CachedAnswer{select.Bytes(0), select.Integer(1), select.Bytes(2)};
+    if (rc != SQLITE_DONE) NoteFailure(rc, "reading an answer");
+    return std::nullopt;
+}
+
+bool CAnswerCache::StorePackage(const PluginInfo& plugin) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return false;
+    SqliteStatement insert(m_db,
+                           "INSERT OR REPLACE INTO packages(tool_id, version, download_url, force_update, name,"
+                           " tool_type, game_version, seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    const int rc = insert.Bind(1, int64_t{plugin.toolInfoId})
+                       .Bind(2, plugin.version)
+                       .Bind(3, plugin.downloadUrl)
+                       .Bind(4, plugin.forceUpdate)
+                       .Bind(5, plugin.name)
+                       .Bind(6, plugin.toolType)
+                       .Bind(7, plugin.gameVersion)
+                       .Bind(8, NowMs())
+                       .Step();
+    if (rc == SQLITE_DONE) return true;
+    NoteFailure(rc, "keeping a package record");
+    return false;
+}
+
+std::optional<PluginInfo> CAnswerCache::FindPackage(int32_t toolInfoId) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return std::nullopt;
+    SqliteStatement select(m_db,
+                           "SELECT version, download_url, force_update, name, tool_type, game_version FROM packages"
+                           " WHERE tool_id = ?1 ORDER BY seen DESC, rowid DESC LIMIT 1");
+    const int rc = select.Bind(1, int64_t{toolInfoId}).Step();
+    if (rc == SQLITE_ROW) {
+        PluginInfo plugin;
+        plugin.toolInfoId = toolInfoId;
+        plugin.version = select.Bytes(0);
+        plugin.downloadUrl = select.Bytes(1);
+        plugin.forceUpdate = select.Bytes(2);
+        plugin.name = select.Bytes(3);
+        plugin.toolType = select.Bytes(4);
+        plugin.gameVersion = select.Bytes(5);
+        return plugin;
+    }
+    if (rc != SQLITE_DONE) NoteFailure(rc, "reading a package record");
+    return std::nullopt;
+}
+
+std::optional<AnswerCacheSummary> CAnswerCache::Summary() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return std::nullopt;
+    AnswerCacheSummary summary;
+    SqliteStatement answers(m_db, "SELECT count(*), COALESCE(MIN(arrived), 0), COALESCE(MAX(arrived), 0) FROM answers");
+    int rc = answers.Step();
+    if (rc != SQLITE_ROW) {
+        NoteFailure(rc, "counting the answers");
+        return std::nullopt;
+    }
+    summary.answers = answers.Integer(0);
+    summary.oldestMs = answers.Integer(1);
+    summary.newestMs = answers.Integer(2);
+    SqliteStatement packages(m_db, "SELECT count(*) FROM packages");
+    if ((rc = packages.Step()) != SQLITE_ROW) {
+        NoteFailure(rc, "counting the package records");
+        return std::nullopt;
+    }
+    summary.packages = packages.Integer(0);
+    summary.fileBytes = FileSize(m_file) + FileSize(WithSuffix(m_file, "-wal"));
+    return summary;
+}
+
+bool CAnswerCache::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!EnsureOpen()) return false;
+    const int rc = sqlite3_exec(m_db, "DELETE FROM answers; DELETE FROM packages", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        NoteFailure(rc, "emptying the cache");
+        return false;
+    }
+    // Gives the space back: the freed pages, then the log.
+    sqlite3_exec(m_db, "PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    return true;
+}

@@ -1,0 +1,195 @@
+// The answer cache on real SQLite files in a temp folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "cache/CAnswerCache.h"
+#include "platform/DebugOutput.h"
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos) files.push_back(entry.path());
+    return files;
+}
+
+class AnswerCache : public ::testing::Test {
+protected:
+    fs::path File() const { return dir / "cache" / "kzdnfbox" / "answers.sqlite"; }
+    testsupport::TempDir dir;
+};
+
+TEST_F(AnswerCache, KeepsEachAnswerUnderItsExactRequest) {
+    struct Row {
+        std::string endpoint, form, body;
+    };
+    // Requests that differ in one byte, in the endpoint only, or by an empty form.
+    const std::vector<Row> rows = {
+        {"/front/toolInfo/list", "gameId=1&isPage=true&pageSize=8&page=1", R"({"code":200,"data":[1]})"},
+        {"/front/toolInfo/list", "gameId=1&isPage=true&pageSize=8&page=2", R"({"code":200,"data":[2]})"},
+        {"/front/toolInfo/list", "gameId=1", R"({"code":200,"data":[3]})"},
+        {"/front/toolInfo/listAll", "gameId=1", R"({"code":200,"data":[4]})"},
+        {"/front/gameInfo/list", "", R"({"code":200,"data":[5]})"},
+        {"/front/tag/list", "type=1", std::string("bytes\0after a NUL", 17)},
+        {"/front/toolInfo/list", "gameId=1&toolName=\xe9\xac\xbc", "search in UTF-8"},
+        {"/front/toolInfo/list", "gameId=1&toolName=\xb9\xed", "search in GBK"},
+    };
+    CAnswerCache cache(File(), 1 << 20);
+    const int64_t before = NowMs();
+    for (const Row& row : rows) ASSERT_TRUE(cache.Store(row.endpoint, row.form, row.body)) << row.form;
+    const int64_t after = NowMs();
+    for (const Row& row : rows) {
+        auto found = cache.Find(row.endpoint, row.form);
+        ASSERT_TRUE(found) << row.endpoint << " " << row.form;
+        EXPECT_EQ(found->body, row.body);
+        EXPECT_GE(found->arrivedMs, before);
+        EXPECT_LE(found->arrivedMs, after);
+        EXPECT_EQ(found->codepage, platform::AnsiCodePage());
+    }
+    EXPECT_FALSE(cache.Find("/front/toolInfo/list", "gameId=1&isPage=true&pageSize=8&page=3"));
+    EXPECT_FALSE(cache.Find("/front/tag/list", "type=1 "));
+    EXPECT_FALSE(cache.Find("/front/tag/list", ""));
+
+    // A newer answer replaces the older one; a new process reads what was kept.
+    ASSERT_TRUE(cache.Store("/front/tag/list", "type=1", "newer"));
+    CAnswerCache reopened(File(), 1 << 20);
+    ASSERT_TRUE(reopened.Find("/front/tag/list", "type=1"));
+    EXPECT_EQ(reopened.Find("/front/tag/list", "type=1")->body, "newer");
+    auto summary = reopened.Summary();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->answers, static_cast<int64_t>(rows.size()));
+    EXPECT_GE(summary->oldestMs, before);
+    EXPECT_GE(summary->newestMs, summary->oldestMs);
+    EXPECT_GT(summary->fileBytes, 0u);
+}
+
+TEST_F(AnswerCache, RunsInWalModeAndEmptiesOnClear) {
+    CAnswerCache cache(File(), 1 << 20);
+    ASSERT_TRUE(cache.Store("/front/tag/list", "type=2", "{}"));
+    PluginInfo plugin{1003, "https://host/kz_1003.zip", "2", "0", "kz_1003", "1", "5"};
+    ASSERT_TRUE(cache.StorePackage(plugin));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    ASSERT_TRUE(cache.Clear());
+    EXPECT_FALSE(cache.Find("/front/tag/list", "type=2"));
+    EXPECT_FALSE(cache.FindPackage(1003));
+    auto summary = cache.Summary();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->answers, 0);
+    EXPECT_EQ(summary->packages, 0);
+    EXPECT_EQ(summary->oldestMs, 0);
+}
+
+TEST_F(AnswerCache, KeepsPackageRecordsPerToolAndVersionAndFindsTheLastSeen) {
+    CAnswerCache cache(File(), 1 << 20);
+    PluginInfo first{1003, "https://host/kz_1003.zip", "1", "0", "kz_1003", "1", "5"};
+    PluginInfo second = first;
+    second.version = "2";
+    second.downloadUrl = "https://host/kz_1003_v2.zip";
+    PluginInfo other{1007, "https://host/kz_1007.zip", "9", "1", "补丁包_1007", "2", "6"};
+    for (const PluginInfo* plugin : {&first, &second, &other}) ASSERT_TRUE(cache.StorePackage(*plugin));
+    auto found = cache.FindPackage(1003);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->version, "2");
+    EXPECT_EQ(found->downloadUrl, second.downloadUrl);
+    auto seven = cache.FindPackage(1007);
+    ASSERT_TRUE(seven);
+    EXPECT_EQ(seven->name, other.name);
+    EXPECT_EQ(seven->forceUpdate, "1");
+    EXPECT_EQ(seven->toolType, "2");
+    EXPECT_EQ(seven->gameVersion, "6");
+    EXPECT_FALSE(cache.FindPackage(4242));
+    // Seen again, the first version is the last seen.
+    ASSERT_TRUE(cache.StorePackage(first));
+    EXPECT_EQ(cache.FindPackage(1003)->version, "1");
+    EXPECT_EQ(cache.Summary()->packages, 3);
+}
+
+TEST_F(AnswerCache, DropsTheOldestAnswersPastItsBound) {
+    constexpr uint64_t kBound = 10000;
+    CAnswerCache cache(File(), kBound);
+    const std::string body(3000, 'x');
+    for (int page = 1; page <= 3; ++page) ASSERT_TRUE(cache.Store("/p", "page=" + std::to_string(page), body));
+    // Seen again, page 1 is now the newest.
+    ASSERT_TRUE(cache.Store("/p", "page=1", body));
+    ASSERT_TRUE(cache.Store("/p", "page=4", body));
+    EXPECT_FALSE(cache.Find("/p", "page=2")) << "the oldest goes first";
+    for (const char* kept : {"page=1", "page=3", "page=4"}) EXPECT_TRUE(cache.Find("/p", kept)) << kept;
+    // One answer over the bound on its own is not kept, and leaves nothing behind.
+    ASSERT_TRUE(cache.Store("/p", "huge", std::string(kBound + 1, 'y')));
+    EXPECT_FALSE(cache.Find("/p", "huge"));
+    EXPECT_EQ(cache.Summary()->answers, 0);
+}
+
+TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+    };
+    const Case cases[] = {
+        {"not a database", [](const fs::path& file) { WriteFile(file, std::string(8192, '\x5a')); }},
+        {"a truncated header", [](const fs::path& file) { WriteFile(file, "SQLite format 3"); }},
+        {"another program's database",
+         [](const fs::path& file) {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notes(text)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        const fs::path file = folder / "answers.sqlite";
+        fs::create_directories(folder.path());
+        c.make(file);
+        const std::string before = ReadFile(file);
+        platform::DebugOutputCapture capture;
+        CAnswerCache cache(file, 1 << 20);
+        ASSERT_TRUE(cache.Store("/front/tag/list", "type=1", "kept"));
+        EXPECT_EQ(cache.Find("/front/tag/list", "type=1")->body, "kept");
+        std::vector<fs::path> aside = SetAsideFiles(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadFile(aside[0]), before) << "set aside as it was";
+        EXPECT_TRUE(capture.Contains("set aside as " + aside[0].string())) << "one debugger line names it";
+    }
+}
+
+TEST_F(AnswerCache, AnUnusableFolderLeavesTheCacheOffWithOneLine) {
+    // The cache folder's place is taken by a file: no folder can be made there.
+    WriteFile(dir / "cache", "a file");
+    platform::DebugOutputCapture capture;
+    CAnswerCache cache(File(), 1 << 20);
+    EXPECT_FALSE(cache.Store("/front/tag/list", "type=1", "{}"));
+    EXPECT_FALSE(cache.Find("/front/tag/list", "type=1"));
+    EXPECT_FALSE(cache.StorePackage(PluginInfo{}));
+    EXPECT_FALSE(cache.FindPackage(1));
+    EXPECT_FALSE(cache.Summary());
+    EXPECT_FALSE(cache.Clear());
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_NE(capture.Lines()[0].find("answers are not kept"), std::string::npos) << capture.Lines()[0];
+}
+
+}  // namespace
