@@ -53,6 +53,14 @@ std::vector<int32_t> PackagesWithOutput() {
     return ids;
 }
 
+// The game folder status and remove check the ledger's records against;
+// empty when the game is not found.
+fs::path CurrentGameFolder() {
+    ResolveGameFolder(CDownloadModule::get_instance().m_client);
+    const std::u16string& gameDir = CAppData::GetInstance().m_strGameDir;
+    return gameDir.empty() ? fs::path() : NativePath(gameDir);
+}
+
 }  // namespace
 
 int DeployAfterApply(CliConsole& console) {
@@ -80,7 +88,7 @@ int RunStatus(const CliOptions&, CliConsole& console) {
     PrepareLocalFolders();
     std::vector<DeployedPatchStatus> patches;
     std::string error;
-    if (!CGameDeployer(DeployDataFolder()).Status(patches, error)) {
+    if (!CGameDeployer(DeployDataFolder(), CurrentGameFolder()).Status(patches, error)) {
         console.Error(error);
         return kExitLedgerDamaged;
     }
@@ -106,17 +114,24 @@ int RunRemove(const CliOptions& options, CliConsole& console) {
         return kExitGameRunning;
     }
     PrepareLocalFolders();
+    // The ledger's records are trusted only for the current game's ImagePacks2.
+    const fs::path gameDir = CurrentGameFolder();
+    if (gameDir.empty()) {
+        console.Error("the game folder was not found (set game_dir): nothing was taken out of it");
+        return kExitGameNotFound;
+    }
     std::vector<RemovedFile> removed;
     std::vector<int32_t> notDeployed;
     std::string error;
-    if (!CGameDeployer(DeployDataFolder()).Remove(std::set<int32_t>(options.ids.begin(), options.ids.end()), removed,
-                                                  notDeployed, error)) {
+    if (!CGameDeployer(DeployDataFolder(), gameDir)
+             .Remove(std::set<int32_t>(options.ids.begin(), options.ids.end()), removed, notDeployed, error)) {
         console.Error(error);
         return kExitLedgerDamaged;
     }
     bool complete = true;
     for (const RemovedFile& file : removed) {
-        console.Out(std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action));
+        console.Out(std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action) +
+                    (file.cause.empty() ? "" : " (" + file.cause + ")"));
         complete = complete && file.action != RemovedFile::Action::LeftChanged && file.action != RemovedFile::Action::Failed;
     }
     if (!notDeployed.empty()) {

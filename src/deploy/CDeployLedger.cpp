@@ -6,19 +6,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <memory>
 #include <set>
 
 #include "catalogue/JsonFields.h"
 #include "platform/AtomicFile.h"
+#include "platform/FreeSpace.h"
+#include "platform/IsNpkFileName.h"
+#include "platform/ReadLocalFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kFormat = 1;
+// Far above any real ledger (a few hundred bytes per file placed).
+constexpr uint64_t kMaxLedgerBytes = uint64_t{64} << 20;
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -62,38 +66,72 @@ bool IsSha256(const std::string& text, bool mayBeEmpty) {
     return true;
 }
 
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+// A name the program itself gives a file in ImagePacks2: an NPK name with no
+// way out of the folder.
+bool IsPlainNpkName(const std::string& name) {
+    return IsNpkFileName(name) && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
-bool ReadFileRecord(const cJSON* item, DeployedFile& file) {
+// Empty when the record is whole, else what is wrong with it.
+std::string ReadFileRecord(const cJSON* item, DeployedFile& file) {
     double size = 0;
     if (!Text(item, "name", file.name) || !Number(item, "size", size) || !Text(item, "sha256", file.sha256) ||
         !Text(item, "replaced_sha256", file.replacedSha256, false) || !Text(item, "before_sha256", file.beforeSha256, false))
-        return false;
+        return "a file entry lacks a field or has one of the wrong kind";
     file.size = static_cast<uint64_t>(size);
-    return IsPlainName(file.name) && IsSha256(file.sha256, false) && IsSha256(file.replacedSha256, true) &&
-           IsSha256(file.beforeSha256, true);
+    if (!IsPlainNpkName(file.name)) return "the file name \"" + file.name + "\" is not a plain NPK name";
+    if (!IsSha256(file.sha256, false) || !IsSha256(file.replacedSha256, true) || !IsSha256(file.beforeSha256, true))
+        return "the file " + file.name + " has a SHA-256 that is not 64 hex digits";
+    return {};
 }
 
-bool ReadPatch(const cJSON* item, DeployedPatch& patch) {
+std::string ReadPatch(const cJSON* item, DeployedPatch& patch) {
     double id = 0;
     std::string imagePacks, state;
     if (!Number(item, "tool_id", id) || !Text(item, "package", patch.package) || !Text(item, "version", patch.version) ||
         !Text(item, "image_packs", imagePacks) || !Text(item, "state", state) || !StateOf(state, patch.state))
-        return false;
+        return "a field is missing or of the wrong kind";
     patch.toolId = static_cast<int32_t>(id);
     patch.imagePacks = imagePacks;
     const cJSON* files = cJSON_GetObjectItemCaseSensitive(item, "files");
-    if (!cJSON_IsArray(files) || !patch.imagePacks.is_absolute()) return false;
+    if (!cJSON_IsArray(files)) return "it has no list of files";
     const cJSON* entry = nullptr;
     cJSON_ArrayForEach(entry, files) {
         DeployedFile file;
-        if (!ReadFileRecord(entry, file)) return false;
+        std::string cause = ReadFileRecord(entry, file);
+        if (!cause.empty()) return cause;
         patch.files.push_back(file);
     }
-    return true;
+    return {};
+}
+
+// The folder is where a deploy put it: the game's ImagePacks2 exactly as
+// realpath gives it, so that no edit of the ledger (a "..", a symlink, another
+// folder) sends a status or a remove elsewhere. `expected` is the resolved game
+// folder, or, with no game known, the folder of the first record (set here).
+std::string FolderCause(const fs::path& folder, bool gameKnown, fs::path& expected) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec) return "its folder " + folder.string() + " cannot be resolved (" + ec.message() + ")";
+    if (real != folder) return "its folder " + folder.string() + " leads elsewhere (" + real.string() + ")";
+    if (!fs::is_directory(real, ec)) return "its folder " + folder.string() + " is not a folder";
+    if (gameKnown) {
+        if (real != expected)
+            return "its folder " + folder.string() + " is not the game's ImagePacks2 (" + expected.string() + ")";
+        return {};
+    }
+    if (real.filename() != "ImagePacks2") return "its folder " + folder.string() + " is not an ImagePacks2 folder";
+    if (expected.empty()) expected = real;
+    if (real != expected)
+        return "its folder " + folder.string() + " is not the folder of the first record (" + expected.string() + ")";
+    return {};
+}
+
+std::string RecordName(size_t index, const DeployedPatch& patch, bool idRead) {
+    std::string name = "record " + std::to_string(index + 1);
+    if (idRead) name += " (tool " + std::to_string(patch.toolId) + ")";
+    return name;
 }
 
 cJSON* FileJson(const DeployedFile& file) {
@@ -110,31 +148,48 @@ cJSON* FileJson(const DeployedFile& file) {
 
 CDeployLedger::CDeployLedger(fs::path folder) : m_folder(std::move(folder)) {}
 
-bool CDeployLedger::Load(std::string& error) {
+bool CDeployLedger::Load(std::string& error, const fs::path& gamePacks) {
     m_patches.clear();
-    std::error_code ec;
-    if (!fs::exists(File(), ec)) return true;
-    std::ifstream in(File(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    std::string text;
+    const platform::LocalFileRead read = platform::ReadLocalFile(File(), kMaxLedgerBytes, text);
+    if (read == platform::LocalFileRead::kMissing) return true;
+    if (read != platform::LocalFileRead::kOk) {
         error = "the ledger " + File().string() + " cannot be read";
+        if (read == platform::LocalFileRead::kNotRegular) error += ": it is not a regular file";
+        if (read == platform::LocalFileRead::kTooLarge) error += ": it is larger than " + platform::FormatBytes(kMaxLedgerBytes);
         return false;
     }
+    std::string cause = Parse(text, gamePacks);
+    if (cause.empty()) return true;
+    m_patches.clear();
+    error = "the ledger " + File().string() + " is damaged: " + cause;
+    return false;
+}
+
+std::string CDeployLedger::Parse(const std::string& text, const fs::path& gamePacks) {
     JsonPtr root(jsonfields::Parse(text.data(), text.size()), cJSON_Delete);
+    if (!root) return "it is not JSON";
     const cJSON* format = cJSON_GetObjectItemCaseSensitive(root.get(), "format");
     const cJSON* patches = cJSON_GetObjectItemCaseSensitive(root.get(), "patches");
-    bool ok = cJSON_IsNumber(format) && format->valueint == kFormat && cJSON_IsArray(patches);
-    const cJSON* item = nullptr;
-    if (ok) cJSON_ArrayForEach(item, patches) {
-            DeployedPatch patch;
-            if (!(ok = ReadPatch(item, patch))) break;
-            m_patches.push_back(std::move(patch));
-        }
-    if (!ok) {
-        m_patches.clear();
-        error = "the ledger " + File().string() + " is damaged";
+    if (!cJSON_IsNumber(format) || format->valueint != kFormat) return "its format is not " + std::to_string(kFormat);
+    if (!cJSON_IsArray(patches)) return "it has no list of patches";
+    fs::path expected;
+    if (!gamePacks.empty()) {
+        std::error_code ec;
+        expected = fs::canonical(gamePacks, ec);
+        if (ec && cJSON_GetArraySize(patches) > 0)
+            return "the game's ImagePacks2 " + gamePacks.string() + " cannot be resolved (" + ec.message() + ")";
     }
-    return ok;
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, patches) {
+        DeployedPatch patch;
+        std::string cause = ReadPatch(item, patch);
+        const bool idRead = cJSON_IsNumber(cJSON_GetObjectItemCaseSensitive(item, "tool_id"));
+        if (cause.empty()) cause = FolderCause(patch.imagePacks, !gamePacks.empty(), expected);
+        if (!cause.empty()) return RecordName(m_patches.size(), patch, idRead) + ": " + cause;
+        m_patches.push_back(std::move(patch));
+    }
+    return {};
 }
 
 bool CDeployLedger::Save() const {
@@ -171,10 +226,16 @@ void CDeployLedger::DropUnusedKeptFiles() const {
 CDeployLedger::Lock::Lock(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    m_fd = ::open((folder / "ledger.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Non-blocking open: a FIFO put in the lock's place cannot stall the program.
+    m_fd = ::open((folder / "ledger.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600);
+    int result = -1;
     if (m_fd >= 0)
-        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        while ((result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
+    if (result == 0) return;
+    m_failure = "cannot lock " + (folder / "ledger.lock").string() + " (" + std::strerror(errno) + ")";
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
 }
 
 CDeployLedger::Lock::~Lock() {

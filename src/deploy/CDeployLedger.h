@@ -5,8 +5,13 @@
 // is kept aside in kept/<sha256> so that it can be put back.
 //
 // Files: <folder>/ledger.json (JSON, replaced atomically on every save),
-// <folder>/kept/ and <folder>/ledger.lock, which CDeployLedger::Lock holds so
-// that the window and the command line never change the ledger at once.
+// <folder>/kept/ and <folder>/ledger.lock, which CDeployLedger::Lock holds while
+// anything changes the game's ImagePacks2 (deploy, remove, clear), so that the
+// window and the command line never change the game or the ledger at once.
+//
+// The ledger is trusted only for what the program writes into it: each record
+// names the game's ImagePacks2 as realpath gives it, plain NPK file names, and
+// kept files by their SHA-256. Anything else makes the whole ledger damaged.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -35,8 +40,12 @@ public:
     explicit CDeployLedger(std::filesystem::path folder);
 
     // Reads the ledger. A missing ledger is empty; an unreadable or damaged one
-    // gives false with the reason in `error` and leaves m_patches empty.
-    bool Load(std::string& error);
+    // gives false with the reason (and the record at fault) in `error` and
+    // leaves m_patches empty. Every record's folder must be `gamePacks` (the
+    // current game's ImagePacks2) once both are resolved through realpath; with
+    // no `gamePacks` (the game is not known) every record must name one same
+    // folder called ImagePacks2, as realpath gives it.
+    bool Load(std::string& error, const std::filesystem::path& gamePacks = {});
     // Writes it whole or not at all. False when it could not be written.
     bool Save() const;
 
@@ -45,20 +54,29 @@ public:
     // Removes kept files that no record needs any more (and a crash's leftovers there).
     void DropUnusedKeptFiles() const;
 
-    // Holds the ledger's lock for its lifetime (blocking until it is free).
+    // Holds the lock of the ledger and the game folder for its lifetime
+    // (blocking until it is free). Not reentrant: one holder per process at a time.
     class Lock {
     public:
         explicit Lock(const std::filesystem::path& folder);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
+        // False when the lock file could not be opened or locked.
+        bool Held() const { return m_fd >= 0; }
+        // "cannot lock <folder>/ledger.lock", for refusals.
+        std::string Failure() const { return m_failure; }
 
     private:
+        std::string m_failure;
         int m_fd = -1;
     };
 
     std::vector<DeployedPatch> m_patches;
 
 private:
+    // Fills m_patches from the ledger's text; empty, or what makes it damaged.
+    std::string Parse(const std::string& text, const std::filesystem::path& gamePacks);
+
     std::filesystem::path m_folder;
 };

@@ -1,9 +1,13 @@
 #include "deploy/CGameDeployer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 
 #include "deploy/FileSha256.h"
 #include "deploy/PlaceFile.h"
+#include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
 
 namespace fs = std::filesystem;
@@ -13,6 +17,7 @@ namespace {
 struct OnDisk {
     bool exists = false;
     std::string sha256;  // empty when it is not a readable regular file
+    uint64_t size = 0;
 };
 
 OnDisk Look(const fs::path& file) {
@@ -21,8 +26,7 @@ OnDisk Look(const fs::path& file) {
     fs::file_status status = fs::symlink_status(file, ec);
     if (ec || !fs::exists(status)) return disk;
     disk.exists = true;
-    uint64_t size = 0;
-    if (fs::is_regular_file(status)) FileSha256(file, disk.sha256, size);
+    if (fs::is_regular_file(status)) FileSha256(file, disk.sha256, disk.size);
     return disk;
 }
 
@@ -75,11 +79,85 @@ bool KeepAside(const CDeployLedger& ledger, const fs::path& file, const std::str
     return PlaceFile(file, kept) && FileSha256(kept, sha, size) && sha == sha256;
 }
 
-bool Restore(const CDeployLedger& ledger, const std::string& sha256, const fs::path& target) {
+// Puts the kept original back: empty, or why it cannot be.
+std::string Restore(const CDeployLedger& ledger, const std::string& sha256, const fs::path& target) {
     const fs::path kept = ledger.KeptFile(sha256);
     std::string sha;
     uint64_t size = 0;
-    return FileSha256(kept, sha, size) && sha == sha256 && PlaceFile(kept, target);
+    if (!FileSha256(kept, sha, size)) return "its kept original " + kept.string() + " cannot be read";
+    if (sha != sha256) return "its kept original " + kept.string() + " is not the file that was kept (SHA-256 differs)";
+    if (!PlaceFile(kept, target)) return "cannot write " + target.string();
+    return {};
+}
+
+std::string Folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// False, naming them, when two of the package's files differ only in letter case.
+bool NoCaseTwins(const std::vector<fs::path>& sources, const std::string& package, std::string& error) {
+    std::map<std::string, std::string> seen;
+    for (const fs::path& source : sources) {
+        const std::string name = source.filename().string();
+        auto [it, fresh] = seen.emplace(Folded(name), name);
+        if (fresh) continue;
+        error = "the package " + package + " has two files whose names differ only in letter case: " + it->second +
+                " and " + name;
+        return false;
+    }
+    return true;
+}
+
+// The name a package's file takes in ImagePacks2: its own, unless the game or
+// the ledger (`known`) already has that file under another letter case, which
+// the game under Wine would see as the same file. False when several names
+// in `known` compete for it.
+bool TargetName(const std::string& name, const std::vector<std::string>& known, std::string& target, std::string& error) {
+    std::set<std::string> twins;
+    for (const std::string& other : known)
+        if (Folded(other) == Folded(name)) twins.insert(other);
+    if (twins.empty() || twins.count(name)) {
+        target = name;
+        return true;
+    }
+    if (twins.size() == 1) {
+        target = *twins.begin();
+        return true;
+    }
+    error = "ImagePacks2 has " + std::to_string(twins.size()) + " files whose names differ from " + name +
+            " only in letter case (" + *twins.begin() + ", " + *twins.rbegin() + "); the game sees one of them";
+    return false;
+}
+
+// The names of ImagePacks2's entries and of every record's file (all in that folder).
+std::vector<std::string> KnownNames(const fs::path& packs, const std::vector<DeployedPatch>& patches) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(packs, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    for (const DeployedPatch& patch : patches)
+        for (const DeployedFile& file : patch.files) names.push_back(file.name);
+    return names;
+}
+
+// Room for the copies: `placeBytes` into ImagePacks2 and `keepBytes` into the
+// data folder's kept files, counted together when both are on one file system.
+bool HasRoom(const fs::path& packs, uint64_t placeBytes, const fs::path& keptFolder, uint64_t keepBytes,
+             std::string& error) {
+    struct stat packsInfo {}, keptInfo {};
+    const bool oneDevice = ::stat(packs.c_str(), &packsInfo) == 0 && ::stat(keptFolder.c_str(), &keptInfo) == 0 &&
+                           packsInfo.st_dev == keptInfo.st_dev;
+    std::string message;
+    if (oneDevice) placeBytes += keepBytes;
+    if (!platform::HasFreeSpace(packs, placeBytes, message)) {
+        error = message + " in " + packs.string();
+        return false;
+    }
+    if (oneDevice || keepBytes == 0 || platform::HasFreeSpace(keptFolder, keepBytes, message)) return true;
+    error = message + " in " + keptFolder.string();
+    return false;
 }
 
 // The record of `name` in `packs` held by any patch, or null.
@@ -103,25 +181,34 @@ void DropEmptyPatches(std::vector<DeployedPatch>& patches) {
 
 }  // namespace
 
-CGameDeployer::CGameDeployer(fs::path dataFolder) : m_folder(std::move(dataFolder)) {}
+CGameDeployer::CGameDeployer(fs::path dataFolder, fs::path gameDir)
+    : m_folder(std::move(dataFolder)), m_gameDir(std::move(gameDir)) {}
+
+fs::path CGameDeployer::GamePacks() const { return m_gameDir.empty() ? fs::path() : m_gameDir / "ImagePacks2"; }
 
 bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir, std::string& error,
                            std::vector<std::string>* placed) {
     CDeployLedger::Lock lock(m_folder);
-    CDeployLedger ledger(m_folder);
-    if (!ledger.Load(error)) return false;
+    if (!lock.Held()) {
+        error = lock.Failure();
+        return false;
+    }
     std::error_code ec;
     const fs::path packs = Normal(gameDir / "ImagePacks2");
     if (!fs::is_directory(packs, ec)) {
         error = "the game has no ImagePacks2 folder at " + packs.string();
         return false;
     }
+    CDeployLedger ledger(m_folder);
+    if (!ledger.Load(error, packs)) return false;
     RemoveLeftovers(packs);
     const std::vector<fs::path> sources = NpkFiles(package.sourceFolder);
     if (sources.empty()) {
         error = "the package " + package.name + " has no NPK files in " + package.sourceFolder.string();
         return false;
     }
+    if (!NoCaseTwins(sources, package.name, error)) return false;
+    const std::vector<std::string> known = KnownNames(packs, ledger.m_patches);
 
     DeployedPatch entry;
     entry.toolId = package.toolId;
@@ -136,9 +223,13 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
     entry.version = package.version;
     entry.state = DeployedPatch::State::Deploying;
 
+    // First the plan, in memory: what goes where, what is kept aside, and the room that takes.
+    std::vector<std::pair<fs::path, std::string>> steps;  // source, name in the game
+    std::vector<std::string> toKeep;                      // names whose file is kept aside
+    uint64_t placeBytes = 0, keepBytes = 0;
     for (const fs::path& source : sources) {
         DeployedFile record;
-        record.name = source.filename().string();
+        if (!TargetName(source.filename().string(), known, record.name, error)) return false;
         if (!FileSha256(source, record.sha256, record.size)) {
             error = "cannot read " + source.string();
             return false;
@@ -158,14 +249,22 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
             record.replacedSha256 = other->replacedSha256;
             owner->files.erase(owner->files.begin() + (other - owner->files.data()));
         } else if (before.exists) {
-            if (!KeepAside(ledger, target, before.sha256)) {
-                error = "cannot keep a copy of " + target.string() + " before replacing it";
-                return false;
-            }
+            toKeep.push_back(record.name);
+            keepBytes += before.size;
             record.replacedSha256 = before.sha256;
         }
         record.beforeSha256 = before.sha256;
+        if (record.beforeSha256 != record.sha256) placeBytes += record.size;
         entry.files.push_back(record);
+        steps.emplace_back(source, record.name);
+    }
+    if (!HasRoom(packs, placeBytes, m_folder, keepBytes, error)) return false;
+    for (const std::string& name : toKeep) {
+        auto record = std::find_if(entry.files.begin(), entry.files.end(), [&](const DeployedFile& f) { return f.name == name; });
+        if (!KeepAside(ledger, packs / name, record->replacedSha256)) {
+            error = "cannot keep a copy of " + (packs / name).string() + " before replacing it";
+            return false;
+        }
     }
     DropEmptyPatches(ledger.m_patches);
     ledger.m_patches.push_back(entry);
@@ -175,8 +274,7 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
     }
 
     DeployedPatch& recorded = ledger.m_patches.back();
-    for (const fs::path& source : sources) {
-        const std::string name = source.filename().string();
+    for (const auto& [source, name] : steps) {
         auto record = std::find_if(recorded.files.begin(), recorded.files.end(), [&](const DeployedFile& f) { return f.name == name; });
         if (record->beforeSha256 != record->sha256 && !PlaceFile(source, packs / name)) {
             error = "cannot place " + (packs / name).string();
@@ -198,7 +296,7 @@ bool CGameDeployer::Status(std::vector<DeployedPatchStatus>& patches, std::strin
     patches.clear();
     CDeployLedger::Lock lock(m_folder);
     CDeployLedger ledger(m_folder);
-    if (!ledger.Load(error)) return false;
+    if (!ledger.Load(error, GamePacks())) return false;
     for (const DeployedPatch& patch : ledger.m_patches) {
         DeployedPatchStatus status{patch, {}};
         for (const DeployedFile& file : patch.files)
@@ -211,8 +309,12 @@ bool CGameDeployer::Status(std::vector<DeployedPatchStatus>& patches, std::strin
 bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<RemovedFile>& removed,
                            std::vector<int32_t>& notDeployed, std::string& error) {
     CDeployLedger::Lock lock(m_folder);
+    if (!lock.Held()) {
+        error = lock.Failure();
+        return false;
+    }
     CDeployLedger ledger(m_folder);
-    if (!ledger.Load(error)) return false;
+    if (!ledger.Load(error, GamePacks())) return false;
     auto chosen = [&](const DeployedPatch& p) { return toolIds.count(p.toolId) > 0; };
     for (int32_t id : toolIds)
         if (std::none_of(ledger.m_patches.begin(), ledger.m_patches.end(), [id](const DeployedPatch& p) { return p.toolId == id; }))
@@ -232,18 +334,21 @@ bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<Removed
             const fs::path target = patch.imagePacks / file.name;
             const DeployFileState state = Classify(patch, file, Look(target));
             Action action = Action::AlreadyGone;
+            std::string cause;
             std::error_code ec;
             if (state == DeployFileState::Changed) {
                 action = Action::LeftChanged;
             } else if (state == DeployFileState::NotInGame || (state == DeployFileState::Missing && file.replacedSha256.empty())) {
                 action = Action::AlreadyGone;
             } else if (!file.replacedSha256.empty()) {
-                action = Restore(ledger, file.replacedSha256, target) ? Action::Restored : Action::Failed;
+                cause = Restore(ledger, file.replacedSha256, target);
+                action = cause.empty() ? Action::Restored : Action::Failed;
             } else {
                 action = fs::remove(target, ec) && !ec ? Action::Deleted : Action::Failed;
+                if (ec) cause = "cannot delete " + target.string() + " (" + ec.message() + ")";
             }
             if (action == Action::LeftChanged || action == Action::Failed) left.push_back(file);
-            removed.push_back({patch.toolId, file.name, action});
+            removed.push_back({patch.toolId, file.name, action, cause});
         }
         patch.files = left;
         patch.state = DeployedPatch::State::Deployed;
@@ -260,8 +365,13 @@ bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<Removed
 bool CGameDeployer::ForgetFiles(const std::vector<fs::path>& deleted, std::string& error) {
     if (deleted.empty()) return true;
     CDeployLedger::Lock lock(m_folder);
+    return ForgetFilesLocked(deleted, error);
+}
+
+bool CGameDeployer::ForgetFilesLocked(const std::vector<fs::path>& deleted, std::string& error) {
+    if (deleted.empty()) return true;
     CDeployLedger ledger(m_folder);
-    if (!ledger.Load(error)) return false;
+    if (!ledger.Load(error, GamePacks())) return false;
     std::set<fs::path> gone;
     for (const fs::path& file : deleted) gone.insert(Normal(file.parent_path()) / file.filename());
     bool changed = false;

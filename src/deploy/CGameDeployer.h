@@ -12,6 +12,16 @@
 // again finishes it. A file that one patch places over another patch's file
 // passes into the newer patch's record, with the original file it replaced.
 //
+// Every step holds CDeployLedger::Lock, the lock the clear action takes too.
+// The ledger is checked on every read (CDeployLedger::Load): a record that
+// names another folder than the game's ImagePacks2 makes it damaged, so that
+// nothing here reads or writes a path outside that folder.
+//
+// Under Wine the game sees names that differ only in letter case as one file:
+// a package's file goes in under the name such a file already has in
+// ImagePacks2 (or in the ledger), replacing it like any other file, and a
+// remove puts the original back under that name.
+//
 // Nothing here checks whether the game runs; the callers refuse first.
 #include <cstdint>
 #include <filesystem>
@@ -50,18 +60,24 @@ struct RemovedFile {
     int32_t toolId = 0;
     std::string name;
     Action action = Action::Deleted;
+    std::string cause;  // for Failed: why the original could not be put back
 };
 
 class CGameDeployer {
 public:
-    // `dataFolder`: where the ledger and the kept files live.
-    explicit CGameDeployer(std::filesystem::path dataFolder);
+    // `dataFolder`: where the ledger and the kept files live. `gameDir`: the
+    // current game folder, whose ImagePacks2 every record must name; empty
+    // when the game is not known (see CDeployLedger::Load).
+    explicit CGameDeployer(std::filesystem::path dataFolder, std::filesystem::path gameDir = {});
 
     // Places every NPK file of `package.sourceFolder` (names ending ".NPK" in
     // any letter case) into `gameDir`/ImagePacks2. False, with the reason in
-    // `error`, when ImagePacks2 is not a folder, the package has no NPK file,
-    // the ledger is damaged, or a file could not be kept aside, placed or
-    // recorded; what was placed before the failure stays recorded.
+    // `error`, when ImagePacks2 is not a folder, the package has no NPK file or
+    // two whose names differ only in letter case, ImagePacks2 holds two such
+    // names for one of its files, the ledger is damaged, the file systems lack
+    // the room for the copies (checked before anything is written), or a file
+    // could not be kept aside, placed or recorded; what was placed before the
+    // failure stays recorded. `placed` gets the names the files have in the game.
     bool Deploy(const DeployPackage& package, const std::filesystem::path& gameDir, std::string& error,
                 std::vector<std::string>* placed = nullptr);
 
@@ -79,7 +95,13 @@ public:
     // The clear action deleted these files from the game: their records go,
     // with the kept files only they needed.
     bool ForgetFiles(const std::vector<std::filesystem::path>& deleted, std::string& error);
+    // The same, for a caller that holds CDeployLedger::Lock of the data folder.
+    bool ForgetFilesLocked(const std::vector<std::filesystem::path>& deleted, std::string& error);
 
 private:
+    // The current game's ImagePacks2, or empty when the game is not known.
+    std::filesystem::path GamePacks() const;
+
     std::filesystem::path m_folder;
+    std::filesystem::path m_gameDir;
 };

@@ -56,8 +56,8 @@ DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
         auto guard = app.LockPluginInfo();
         packages = app.m_mapPluginInfo;
     }
-    CGameDeployer deployer(DeployDataFolder());
     const fs::path gameDir = NativePath(app.m_strGameDir);
+    CGameDeployer deployer(DeployDataFolder(), gameDir);
     for (int32_t id : delivered) {
         auto it = packages.find(id);
         if (it == packages.end()) continue;

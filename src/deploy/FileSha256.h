@@ -4,5 +4,6 @@
 #include <string>
 
 // The SHA-256 of a file's content in lower-case hex, and its size. False when
-// the file cannot be opened or read (`hex` is then empty).
+// the file cannot be opened or read, or is not a regular file (`hex` is then
+// empty).
 bool FileSha256(const std::filesystem::path& file, std::string& hex, uint64_t& size);
