@@ -38,6 +38,7 @@
 #include "download/DownloadFileTask.h"
 #include "toolkit/core/IObject.h"
 
+class CAnswerCache;
 class CHttpParamMaker;
 
 class CDownloadModule : public CThreadObject,
@@ -70,6 +71,16 @@ public:
     // replaced. Set it before start(); it is called on the worker thread.
     using FailureReporter = std::function<void(const std::string& name)>;
     void SetFailureReporter(FailureReporter reporter);
+
+    // The answer cache the catalogue requests use (none until set): kKeep keeps
+    // every answer that its reader found usable, and the package records of a
+    // package answer; kFallBack also answers a whole operation from the cache
+    // when the service cannot be reached (refused, host not found, TLS failure,
+    // timeout) and the same request was answered before; kOnly answers whole
+    // operations only from the cache and sends nothing; kOff neither keeps nor
+    // reads. A request the cache cannot answer fails as an unreachable one.
+    enum class CacheUse { kOff, kKeep, kFallBack, kOnly };
+    void SetAnswerCache(CAnswerCache* cache, CacheUse use);
 
     // The catalogue requests (UI thread). They fill CAppData as their
     // descriptions in CDownloadModuleCatalogue.cpp say; lists are empty on failure.
@@ -106,19 +117,26 @@ public:
     // first of an id kept; empty on failure), then store (UI thread: the
     // debugger line, and the records moved into the tool maps, where an id
     // already present keeps its record).
-    static std::map<int32_t, ToolInfo> ParseAllTools(const CatalogueReply& reply);
+    // With a cache, a usable answer is kept there on the calling thread.
+    static std::map<int32_t, ToolInfo> ParseAllTools(const CatalogueReply& reply, CAnswerCache* cache = nullptr);
     void StoreAllTools(const CatalogueReply& reply, std::map<int32_t, ToolInfo>& tools);
     std::vector<ToolInfo> ReadToolPage(const CatalogueReply& reply);
     std::vector<ToolInfo> ReadToolsByTags(const CatalogueReply& reply);
     void ReadStartGameData(const CatalogueReply& reply);
 
-    // The game-path query of cafe machines on m_client: the game folder, or empty.
+    // The game-path query of cafe machines on m_client: the game folder, or
+    // empty. An answer that names a folder is kept in the cache; one is read
+    // from it as for the catalogue requests.
     std::u16string QueryGamePath(const std::string& gameId);
 
     CHttpClient m_client;
     // Whether the last catalogue page answer passed its checks (an empty page
     // and a broken answer both give an empty list).
     bool m_bAnswerUsable = false;
+    // Whether the last whole operation was answered from the cache, and when the
+    // oldest cached answer used so far arrived (0: none was used).
+    bool m_bAnswerFromCache = false;
+    int64_t m_nOldestCachedMs = 0;
 
 protected:
     uint32_t run() override;
@@ -131,6 +149,9 @@ private:
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause);
     CatalogueReply PostCatalogue(const CatalogueRequest& request);
+    bool AnswerFromCache(const CatalogueRequest& request, CatalogueReply& reply);
+    void KeepAnswer(const CatalogueReply& reply) const;
+    static void KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply);
     static void LogStatus(const char* label, const CatalogueReply& reply);
 
     std::deque<CBaseTask*> m_tasks;
@@ -139,4 +160,6 @@ private:
     bool m_bTaskRunning = false;  // guarded by m_lockTasks
     bool m_bNotifyProgress = false;
     FailureReporter m_failureReporter;
+    CAnswerCache* m_pAnswerCache = nullptr;
+    CacheUse m_eCacheUse = CacheUse::kOff;
 };

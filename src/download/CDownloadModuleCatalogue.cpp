@@ -4,12 +4,17 @@
 // checks of CatalogueAnswer, read it into CAppData or the returned list. A
 // failed request leaves the store unchanged (the package map is emptied when
 // its request is built). The whole operations chain the three on m_client.
+// A reader that finds an answer usable keeps it in the answer cache, if the
+// engine has one, on the thread that reads it; the debugger lines, requests and
+// their order are the same with a cache and without.
 #include <cjson/cJSON.h>
+#include <curl/curl.h>
 
 #include <optional>
 #include <string>
 
 #include "state/CAppData.h"
+#include "cache/CAnswerCache.h"
 #include "catalogue/CHttpParamMaker.h"
 #include "catalogue/JsonFields.h"
 #include "catalogue/PluginInfo.h"
@@ -18,6 +23,7 @@
 #include "download/CDownloadModule.h"
 #include "download/CatalogueAnswer.h"
 #include "catalogue/GamePathQuery.h"
+#include "catalogue/IsServiceUnreachable.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
@@ -57,12 +63,56 @@ CatalogueReply CDownloadModule::PostCatalogue(CHttpClient& client, const Catalog
     CatalogueReply reply;
     reply.rc = client.Post(platform::Settings::Get().catalogue_url + request.path, request.form, reply.body);
     reply.responseCode = client.responseCode;
+    reply.request = request;
     return reply;
 }
 
 CatalogueReply CDownloadModule::PostCatalogue(const CatalogueRequest& request) {
     m_bAnswerUsable = false;
-    return PostCatalogue(m_client, request);
+    m_bAnswerFromCache = false;
+    if (m_eCacheUse == CacheUse::kOnly) {
+        CatalogueReply reply;
+        reply.request = request;
+        // Nothing is sent: a request never answered fails as if unreachable.
+        if (!AnswerFromCache(request, reply)) reply.rc = CURLE_COULDNT_CONNECT;
+        return reply;
+    }
+    CatalogueReply reply = PostCatalogue(m_client, request);
+    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.rc)) AnswerFromCache(request, reply);
+    return reply;
+}
+
+void CDownloadModule::SetAnswerCache(CAnswerCache* cache, CacheUse use) {
+    m_pAnswerCache = cache;
+    m_eCacheUse = cache ? use : CacheUse::kOff;
+}
+
+// The cached answer stands for the one that did not come: no HTTP status, since
+// nothing was received now.
+bool CDownloadModule::AnswerFromCache(const CatalogueRequest& request, CatalogueReply& reply) {
+    if (!m_pAnswerCache) return false;
+    std::optional<CachedAnswer> cached = m_pAnswerCache->Find(request.path, request.form);
+    if (!cached) return false;
+    reply.rc = 0;
+    reply.responseCode = 0;
+    reply.body = std::move(cached->body);
+    reply.request = request;
+    reply.cachedAtMs = cached->arrivedMs;
+    m_bAnswerFromCache = true;
+    if (m_nOldestCachedMs == 0 || cached->arrivedMs < m_nOldestCachedMs) m_nOldestCachedMs = cached->arrivedMs;
+    platform::OutputDebugStringA("answer cache: " + request.path + " answered with the answer of " +
+                                 CAnswerCache::FormatTime(cached->arrivedMs));
+    return true;
+}
+
+void CDownloadModule::KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply) {
+    // An answer read back from the cache is already there, with its own time.
+    if (!cache || reply.cachedAtMs != 0 || reply.request.path.empty()) return;
+    cache->Store(reply.request.path, reply.request.form, reply.body);
+}
+
+void CDownloadModule::KeepAnswer(const CatalogueReply& reply) const {
+    if (m_eCacheUse != CacheUse::kOff) KeepAnswer(m_pAnswerCache, reply);
 }
 
 void CDownloadModule::LogStatus(const char* label, const CatalogueReply& reply) {
@@ -135,11 +185,12 @@ struct GameEntry {
     std::optional<std::string> pkgId;
 };
 
-GameEntry FindGameEntry(const CatalogueReply& reply) {
+GameEntry FindGameEntry(const CatalogueReply& reply, bool* usable = nullptr) {
     GameEntry entry;
     if (reply.rc != 0) return entry;
     CatalogueAnswer answer(reply.body);
     if (!answer) return entry;
+    if (usable) *usable = true;
     bool found = false;
     CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
         if (found) return;
@@ -157,7 +208,9 @@ GameEntry FindGameEntry(const CatalogueReply& reply) {
 }  // namespace
 
 void CDownloadModule::ReadGameInfo(const CatalogueReply& reply) {
-    GameEntry entry = FindGameEntry(reply);
+    bool usable = false;
+    GameEntry entry = FindGameEntry(reply, &usable);
+    if (usable) KeepAnswer(reply);
     CAppData& app = CAppData::GetInstance();
     if (entry.gameId) app.m_nGameId = *entry.gameId;
     if (entry.pkgId) app.m_strPkgId = std::move(*entry.pkgId);
@@ -172,6 +225,7 @@ void CDownloadModule::ReadTags(const CatalogueReply& reply) {
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;
+    KeepAnswer(reply);
     CAppData& app = CAppData::GetInstance();
     // Each tag's own type decides where it goes, whatever type was asked for.
     CatalogueAnswer::ForEach(answer.data(), [&](const cJSON* item) {
@@ -190,13 +244,14 @@ std::vector<ToolInfo> CDownloadModule::ReadAllTools(const CatalogueReply& reply)
     // The largest answer: read element by element, never held as one tree.
     StreamedAnswer answer(reply.body, [&](const cJSON* item) { tools.push_back(ToolInfo::FromJson(item, &converter)); });
     if (!answer) return {};
+    KeepAnswer(reply);
     // The list map names the same records.
     std::map<int32_t, ToolInfo>& stored = CAppData::GetInstance().m_mapTileTools;
     for (const ToolInfo& tool : tools) stored.try_emplace(tool.toolInfoId, tool);
     return tools;
 }
 
-std::map<int32_t, ToolInfo> CDownloadModule::ParseAllTools(const CatalogueReply& reply) {
+std::map<int32_t, ToolInfo> CDownloadModule::ParseAllTools(const CatalogueReply& reply, CAnswerCache* cache) {
     std::map<int32_t, ToolInfo> tools;
     if (reply.rc != 0) return tools;
     platform::Utf8ToAnsiConverter converter;
@@ -206,6 +261,7 @@ std::map<int32_t, ToolInfo> CDownloadModule::ParseAllTools(const CatalogueReply&
         tools.try_emplace(tools.end(), tool.toolInfoId, std::move(tool));
     });
     if (!answer) tools.clear();
+    else KeepAnswer(cache, reply);
     return tools;
 }
 
@@ -224,6 +280,7 @@ std::vector<ToolInfo> CDownloadModule::ReadToolPage(const CatalogueReply& reply)
     CatalogueAnswer answer(reply.body, kToolStrings);
     if (!answer) return {};
     m_bAnswerUsable = true;
+    KeepAnswer(reply);
     std::vector<ToolInfo> tools = ReadTools(answer.data());
     const cJSON* pageInfo = cJSON_GetObjectItem(answer.root(), "pageInfo");
     const cJSON* pages = pageInfo ? cJSON_GetObjectItem(pageInfo, "pages") : nullptr;
@@ -236,6 +293,7 @@ std::vector<ToolInfo> CDownloadModule::ReadToolsByTags(const CatalogueReply& rep
     if (reply.rc != 0) return {};
     CatalogueAnswer answer(reply.body, kToolStrings);
     if (!answer) return {};
+    KeepAnswer(reply);
     return ReadTools(answer.data());
 }
 
@@ -244,10 +302,12 @@ void CDownloadModule::ReadStartGameData(const CatalogueReply& reply) {
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;
+    KeepAnswer(reply);
     // Read outside the lock, publish under it: the worker only waits for the swap.
     std::map<int32_t, PluginInfo> packages;
     CatalogueAnswer::ForEach(cJSON_GetObjectItem(answer.data(), "pluginInfos"), [&](const cJSON* item) {
         PluginInfo plugin = PluginInfo::FromJson(item);
+        if (m_eCacheUse != CacheUse::kOff && reply.cachedAtMs == 0) m_pAnswerCache->StorePackage(plugin);
         packages.emplace(plugin.toolInfoId, std::move(plugin));
     });
     CAppData& app = CAppData::GetInstance();
@@ -277,6 +337,34 @@ void CDownloadModule::QueryStartGameData(const std::string& toolInfoIds) {
     ReadStartGameData(PostCatalogue(request));
 }
 
+namespace {
+
+// The game-path answer's key: its path and query, without the service's origin.
+CatalogueRequest GamePathRequest(const std::string& url) {
+    const size_t query = url.find('?');
+    const size_t path = url.rfind('/', query);
+    if (query == std::string::npos || path == std::string::npos) return {url, ""};
+    return {url.substr(path, query - path), url.substr(query + 1)};
+}
+
+}  // namespace
+
 std::u16string CDownloadModule::QueryGamePath(const std::string& gameId) {
-    return ::QueryGamePath(m_client, gameId);
+    if (m_eCacheUse == CacheUse::kOff) return ::QueryGamePath(m_client, gameId);
+    const std::string url = GamePathQueryUrl(gameId);
+    const CatalogueRequest request = GamePathRequest(url);
+    CatalogueReply reply;
+    if (m_eCacheUse == CacheUse::kOnly) {
+        return AnswerFromCache(request, reply) ? GameFolderFromAnswer(reply.body) : std::u16string();
+    }
+    reply.rc = m_client.Get(url, reply.body);
+    reply.request = request;
+    if (reply.rc == 0) {
+        std::u16string folder = GameFolderFromAnswer(reply.body);
+        if (!folder.empty()) KeepAnswer(reply);
+        return folder;
+    }
+    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.rc) && AnswerFromCache(request, reply))
+        return GameFolderFromAnswer(reply.body);
+    return {};
 }

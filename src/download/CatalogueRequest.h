@@ -15,4 +15,6 @@ struct CatalogueReply {
     int rc = 0;                // the transport's result (0 = an answer arrived)
     int32_t responseCode = 0;  // the HTTP status; logged, never tested
     std::string body;          // the answer as received
+    CatalogueRequest request;  // what was asked: the answer cache's key
+    int64_t cachedAtMs = 0;    // not 0: the body came from the answer cache, which received it then
 };
