@@ -174,6 +174,51 @@ DeployedFile* FindOwner(std::vector<DeployedPatch>& patches, const fs::path& pac
     return nullptr;
 }
 
+struct DeployPlan {
+    std::vector<std::pair<fs::path, std::string>> steps;  // source, name in the game
+    std::vector<std::string> toKeep;                      // names whose file is kept aside
+    uint64_t placeBytes = 0, keepBytes = 0;
+};
+
+// The deploy worked out in memory before anything is written: each file's
+// record in `entry` (taken over from `others` when another patch placed it),
+// what is kept aside, and the room the copies take.
+bool PlanDeploy(const std::vector<fs::path>& sources, const fs::path& packs, const std::vector<std::string>& known,
+                DeployedPatch& entry, std::vector<DeployedPatch>& others, DeployPlan& plan, std::string& error) {
+    for (const fs::path& source : sources) {
+        DeployedFile record;
+        if (!TargetName(source.filename().string(), known, record.name, error)) return false;
+        if (!FileSha256(source, record.sha256, record.size)) {
+            error = "cannot read " + source.string();
+            return false;
+        }
+        const fs::path target = packs / record.name;
+        const OnDisk before = Look(target);
+        if (before.exists && before.sha256.empty()) {
+            error = target.string() + " is not a readable file";
+            return false;
+        }
+        auto mine = std::find_if(entry.files.begin(), entry.files.end(), [&](const DeployedFile& f) { return f.name == record.name; });
+        DeployedPatch* owner = nullptr;
+        if (mine != entry.files.end()) {
+            record.replacedSha256 = mine->replacedSha256;
+            entry.files.erase(mine);
+        } else if (DeployedFile* other = FindOwner(others, packs, record.name, &owner)) {
+            record.replacedSha256 = other->replacedSha256;
+            owner->files.erase(owner->files.begin() + (other - owner->files.data()));
+        } else if (before.exists) {
+            plan.toKeep.push_back(record.name);
+            plan.keepBytes += before.size;
+            record.replacedSha256 = before.sha256;
+        }
+        record.beforeSha256 = before.sha256;
+        if (record.beforeSha256 != record.sha256) plan.placeBytes += record.size;
+        entry.files.push_back(record);
+        plan.steps.emplace_back(source, record.name);
+    }
+    return true;
+}
+
 void DropEmptyPatches(std::vector<DeployedPatch>& patches) {
     patches.erase(std::remove_if(patches.begin(), patches.end(), [](const DeployedPatch& p) { return p.files.empty(); }),
                   patches.end());
@@ -223,43 +268,10 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
     entry.version = package.version;
     entry.state = DeployedPatch::State::Deploying;
 
-    // First the plan, in memory: what goes where, what is kept aside, and the room that takes.
-    std::vector<std::pair<fs::path, std::string>> steps;  // source, name in the game
-    std::vector<std::string> toKeep;                      // names whose file is kept aside
-    uint64_t placeBytes = 0, keepBytes = 0;
-    for (const fs::path& source : sources) {
-        DeployedFile record;
-        if (!TargetName(source.filename().string(), known, record.name, error)) return false;
-        if (!FileSha256(source, record.sha256, record.size)) {
-            error = "cannot read " + source.string();
-            return false;
-        }
-        const fs::path target = packs / record.name;
-        const OnDisk before = Look(target);
-        if (before.exists && before.sha256.empty()) {
-            error = target.string() + " is not a readable file";
-            return false;
-        }
-        auto mine = std::find_if(entry.files.begin(), entry.files.end(), [&](const DeployedFile& f) { return f.name == record.name; });
-        DeployedPatch* owner = nullptr;
-        if (mine != entry.files.end()) {
-            record.replacedSha256 = mine->replacedSha256;
-            entry.files.erase(mine);
-        } else if (DeployedFile* other = FindOwner(ledger.m_patches, packs, record.name, &owner)) {
-            record.replacedSha256 = other->replacedSha256;
-            owner->files.erase(owner->files.begin() + (other - owner->files.data()));
-        } else if (before.exists) {
-            toKeep.push_back(record.name);
-            keepBytes += before.size;
-            record.replacedSha256 = before.sha256;
-        }
-        record.beforeSha256 = before.sha256;
-        if (record.beforeSha256 != record.sha256) placeBytes += record.size;
-        entry.files.push_back(record);
-        steps.emplace_back(source, record.name);
-    }
-    if (!HasRoom(packs, placeBytes, m_folder, keepBytes, error)) return false;
-    for (const std::string& name : toKeep) {
+    DeployPlan plan;
+    if (!PlanDeploy(sources, packs, known, entry, ledger.m_patches, plan, error)) return false;
+    if (!HasRoom(packs, plan.placeBytes, m_folder, plan.keepBytes, error)) return false;
+    for (const std::string& name : plan.toKeep) {
         auto record = std::find_if(entry.files.begin(), entry.files.end(), [&](const DeployedFile& f) { return f.name == name; });
         if (!KeepAside(ledger, packs / name, record->replacedSha256)) {
             error = "cannot keep a copy of " + (packs / name).string() + " before replacing it";
@@ -274,7 +286,7 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
     }
 
     DeployedPatch& recorded = ledger.m_patches.back();
-    for (const auto& [source, name] : steps) {
+    for (const auto& [source, name] : plan.steps) {
         auto record = std::find_if(recorded.files.begin(), recorded.files.end(), [&](const DeployedFile& f) { return f.name == name; });
         if (record->beforeSha256 != record->sha256 && !PlaceFile(source, packs / name)) {
             error = "cannot place " + (packs / name).string();
