@@ -55,7 +55,8 @@ int RunClear(const CliOptions& options, CliConsole& console) {
             console.Out("the game folder was not found");
         } else {
             ClearResult preview = ClearPatchFiles(gameDir, false);
-            console.Out(std::to_string(preview.patches.size()) + " applied patch file(s) in " + (gameDir / "ImagePacks2").string());
+            if (preview.folder != ClearResult::Folder::Found) console.Out(preview.folderError);
+            else console.Out(std::to_string(preview.patches.size()) + " applied patch file(s) in " + (gameDir / "ImagePacks2").string());
             for (const fs::path& file : preview.patches) console.Out("  " + file.filename().string());
         }
         console.Error("nothing was deleted: run \"clear --yes\" to delete every !!!KZ_ file of the game");
@@ -68,6 +69,10 @@ int RunClear(const CliOptions& options, CliConsole& console) {
     }
     PrepareLocalFolders();
     ClearResult result = ClearPatchFiles(gameDir, true, DeployDataFolder());
+    if (result.folder != ClearResult::Folder::Found) {
+        console.Error(result.folderError + "; nothing was deleted");
+        return result.folder == ClearResult::Folder::Unreadable ? kExitClearIncomplete : kExitNoImagePacks;
+    }
     if (result.npkFiles > 0) ReportClearDone();
     for (const fs::path& file : result.deleted) console.Out("deleted " + file.filename().string());
     if (!result.failed.empty()) {

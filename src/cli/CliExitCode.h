@@ -15,4 +15,5 @@ enum CliExitCode : int {
     kExitDeployFailed = 12,       // a package could not be placed in the game
     kExitRemoveIncomplete = 13,   // some deployed files were changed by hand or could not be put back
     kExitLedgerDamaged = 14,      // the deploy ledger cannot be read
+    kExitNoImagePacks = 15,       // clear: the game folder has no ImagePacks2 folder
 };

@@ -1,8 +1,10 @@
 // kzdnfbox-cli placing patches into the game and taking them back, and telling
 // where it looked for the game: the real program against the stand-in service.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 #include "CliProcess.h"
@@ -46,7 +48,7 @@ protected:
     fs::path Packs() const { return dir / "prefix" / "drive_c" / "Games" / "DNF" / "ImagePacks2"; }
     fs::path Output(const std::string& name) const { return dir / "bin" / "KZTM Files" / "dnf_mod" / name; }
 
-    ProcessResult Run(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> Environment() {
         std::map<std::string, std::string> env = {
             {"HOME", (dir / "home").string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
             {"XDG_DATA_HOME", (dir / "data").string()}, {"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}};
@@ -55,7 +57,13 @@ protected:
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             env["KZDNFBOX_" + upper] = *settings.Field(key);
         }
-        return RunProcess(dir / "bin" / "kzdnfbox-cli", args, env, dir.path());
+        return env;
+    }
+    ProcessResult Run(const std::vector<std::string>& args) {
+        return RunProcess(dir / "bin" / "kzdnfbox-cli", args, Environment(), dir.path());
+    }
+    StartedProcess Start(const std::vector<std::string>& args, const std::string& tag) {
+        return StartProcess(dir / "bin" / "kzdnfbox-cli", args, Environment(), dir.path(), tag);
     }
 
     service::testing::RunningService svc;
@@ -116,6 +124,105 @@ TEST_F(CliDeploy, TheSettingDeploysAndClearEmptiesTheLedgerOfWhatItDeleted) {
         bool prefixed = name.rfind("!!!KZ_", 0) == 0;
         EXPECT_EQ(status.out.find(name) == std::string::npos, prefixed) << name << "\n" << status.out;
     }
+}
+
+// "clear --yes" and "apply --deploy" started together, round after round:
+// whichever takes the game folder first, afterwards every patch file in
+// ImagePacks2 is recorded, every record is in the game as placed, and a kept
+// original comes back on remove.
+TEST_F(CliDeploy, ClearAndDeployStartedTogetherLeaveLedgerAndGameAgreeing) {
+    ProcessResult first = Run({"apply", "1003"});  // the package stays in the store from here on
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto package = Contents(Output("kz_1003"));
+    ASSERT_FALSE(package.empty());
+    const std::string replaced = package.begin()->first;
+    const std::string playerFile = "the player's own file";
+    const fs::path data = dir / "bin" / "KZTM Files" / "deploy";
+    constexpr int kRounds = 20;
+    constexpr int kOtherPatches = 1500;  // keep the clear busy while the deploy runs
+    int deployedLast = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string when = "round " + std::to_string(round);
+        fs::remove_all(Packs());
+        fs::remove_all(data);
+        for (int i = 0; i < kOtherPatches; ++i) WriteFile(Packs() / ("!!!KZ_old_" + std::to_string(i) + ".NPK"), "old");
+        WriteFile(Packs() / replaced, playerFile);
+        WriteFile(Packs() / "sprite.NPK", "the game's own");
+
+        StartedProcess clear = Start({"clear", "--yes"}, "clear");
+        StartedProcess apply = Start({"apply", "1003", "--deploy"}, "apply");
+        ProcessResult cleared = WaitForProcess(clear);
+        ProcessResult applied = WaitForProcess(apply);
+        ASSERT_EQ(cleared.exitCode, 0) << when << cleared.out << cleared.err;
+        ASSERT_EQ(applied.exitCode, 0) << when << applied.out << applied.err;
+
+        ProcessResult status = Run({"status"});
+        ASSERT_EQ(status.exitCode, 0) << when << status.err;
+        const auto game = Contents(Packs());
+        for (const auto& [name, bytes] : package) {
+            const bool inGame = game.count(name) && game.at(name) == bytes;
+            const bool recorded = status.out.find("  intact  " + name + "  ") != std::string::npos;
+            EXPECT_EQ(inGame, recorded) << when << ": " << name << "\n" << status.out;
+        }
+        for (const char* state : {"  missing  ", "  changed  ", "  not in game  "})
+            EXPECT_EQ(status.out.find(state), std::string::npos) << when << "\n" << status.out;
+        if (status.out.find("no patch is deployed") != std::string::npos) continue;
+        ++deployedLast;
+        const bool keptOriginal = status.out.find("  replaced ") != std::string::npos;
+        ProcessResult removed = Run({"remove", "1003"});
+        EXPECT_EQ(removed.exitCode, 0) << when << removed.out << removed.err;
+        if (keptOriginal) {
+            EXPECT_EQ(ReadFile(Packs() / replaced), playerFile) << when << ": the kept original comes back";
+        }
+    }
+    std::cout << "the deploy came last in " << deployedLast << " of " << kRounds << " rounds\n";
+}
+
+TEST_F(CliDeploy, ClearWithoutImagePacksSaysSoWithItsOwnExitCode) {
+    fs::remove_all(Packs());
+    ProcessResult cleared = Run({"clear", "--yes"});
+    EXPECT_EQ(cleared.exitCode, 15) << cleared.out << cleared.err;
+    EXPECT_NE(cleared.err.find("has no ImagePacks2 folder; nothing was deleted"), std::string::npos) << cleared.err;
+    EXPECT_EQ(cleared.out.find("全部清除"), std::string::npos) << cleared.out;
+    ProcessResult preview = Run({"clear"});
+    EXPECT_EQ(preview.exitCode, 9);
+    EXPECT_NE(preview.out.find("has no ImagePacks2 folder"), std::string::npos) << preview.out;
+
+    WriteFile(Packs(), "a file in its place");
+    cleared = Run({"clear", "--yes"});
+    EXPECT_EQ(cleared.exitCode, 15) << cleared.out << cleared.err;
+    EXPECT_NE(cleared.err.find("is not a folder"), std::string::npos) << cleared.err;
+    EXPECT_EQ(ReadFile(Packs()), "a file in its place");
+}
+
+TEST_F(CliDeploy, ALedgerRecordOutsideTheGameOrAFifoInItsPlaceIsRefused) {
+    ProcessResult applied = Run({"apply", "1003", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    const fs::path ledgerFile = dir / "bin" / "KZTM Files" / "deploy" / "ledger.json";
+    const std::string ledger = ReadFile(ledgerFile);
+    // The record now names a folder outside the game that holds the same files.
+    const fs::path outside = dir / "outside" / "ImagePacks2";
+    fs::create_directories(outside);
+    for (const auto& [name, bytes] : Contents(Packs())) WriteFile(outside / name, bytes);
+    std::string edited = ledger;
+    const std::string packs = fs::canonical(Packs()).string();
+    edited.replace(edited.find(packs), packs.size(), outside.string());
+    WriteFile(ledgerFile, edited);
+    for (const char* command : {"status", "remove"}) {
+        ProcessResult refused = command == std::string("status") ? Run({command}) : Run({command, "1003"});
+        EXPECT_EQ(refused.exitCode, 14) << command << refused.out << refused.err;
+        EXPECT_NE(refused.err.find("is damaged: record 1 (tool 1003): its folder " + outside.string() +
+                                   " is not the game's ImagePacks2"),
+                  std::string::npos)
+            << command << refused.err;
+    }
+    EXPECT_EQ(Contents(outside), Contents(Packs())) << "nothing outside the game was touched";
+
+    fs::remove(ledgerFile);
+    ASSERT_EQ(::mkfifo(ledgerFile.c_str(), 0600), 0);
+    ProcessResult status = Run({"status"});
+    EXPECT_EQ(status.exitCode, 14) << status.out << status.err;
+    EXPECT_NE(status.err.find("it is not a regular file"), std::string::npos) << status.err;
 }
 
 TEST_F(CliDeploy, InfoListsThePrefixesLookedAtAndTheOneChosen) {

@@ -37,4 +37,23 @@ TEST(ClearPatchFilesTest, MissingFolderFindsNothing) {
     EXPECT_TRUE(result.patches.empty());
 }
 
+TEST(ClearPatchFilesTest, NoImagePacksFolderIsToldApartFromAnEmptyOne) {
+    testsupport::TempDir dir;
+    ClearResult missing = ClearPatchFiles(dir / "game", true, dir / "data");
+    EXPECT_EQ(missing.folder, ClearResult::Folder::Missing);
+    EXPECT_NE(missing.folderError.find("has no ImagePacks2 folder"), std::string::npos) << missing.folderError;
+
+    testsupport::WriteFile(dir / "game" / "ImagePacks2", "a file in its place");
+    ClearResult file = ClearPatchFiles(dir / "game", true, dir / "data");
+    EXPECT_EQ(file.folder, ClearResult::Folder::NotAFolder);
+    EXPECT_NE(file.folderError.find("is not a folder"), std::string::npos) << file.folderError;
+    EXPECT_EQ(testsupport::ReadFile(dir / "game" / "ImagePacks2"), "a file in its place");
+
+    fs::remove(dir / "game" / "ImagePacks2");
+    fs::create_directories(dir / "game" / "ImagePacks2");
+    ClearResult empty = ClearPatchFiles(dir / "game", true, dir / "data");
+    EXPECT_EQ(empty.folder, ClearResult::Folder::Found);
+    EXPECT_TRUE(empty.folderError.empty());
+}
+
 }  // namespace
