@@ -366,7 +366,8 @@ TEST_F(Cli, AFullDiskFailsThePackageAndDeliversNothingHalfMade) {
         fs::create_directory_symlink(disk.path(), kztm / where);
         ProcessResult r = Run({"apply", "1009,1003"});
         EXPECT_EQ(r.exitCode, 7) << r.err;
-        EXPECT_NE(r.err.find("failed: kz_1009: no space left"), std::string::npos) << r.err;
+        // The room is measured before a byte is written, so the cause is the measured one.
+        EXPECT_NE(r.err.find("failed: kz_1009: not enough free space (need "), std::string::npos) << r.err;
         EXPECT_TRUE(FilesIn(OutputDir() / "kz_1009").empty()) << "not one file of the failed package";
         if (std::string(where) == "dnf_files/mod") {
             EXPECT_FALSE(fs::exists(kztm / "dnf_files" / "mod" / "kz_1009" / "Replace_Tool" / "KZReplaceTool.exe"));
