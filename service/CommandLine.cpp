@@ -13,13 +13,15 @@ const char* CommandLine::Usage() {
            "  kzdnfbox-service serve [--state DIR] [--data DIR] [--cert FILE --key FILE]\n"
            "      [--bind 127.0.0.1] [--port 9443] [--gamepath-port 9198] [--signing-key-file FILE]\n"
            "      [--report-log FILE] [--public-origin URL] [--fault MODE[:N][@PATH]]...\n"
-           "      [--untrusted-cert] [--control] [--threads N]\n"
+           "      [--untrusted-cert] [--control] [--threads N] [--line RTT_MS,KBIT_S]\n"
            "      port 0 picks a free port; --gamepath-port -1 serves no game-path port.\n"
            "      The signing key comes from --signing-key-file, <state>/signing_key or\n"
            "      KZDNFBOX_SIGNING_KEY. Fault modes: delay, slow (file pieces with a pause),\n"
            "      silent, cut, error500, badjson, redirect; PATH is exact, a prefix ending in *, or * (default).\n"
            "      N is milliseconds for delay and slow, the number of requests hit for cut and error500.\n"
-           "      Files answer range requests; each is printed as a \"range\" line.\n";
+           "      Files answer range requests; each is printed as a \"range\" line.\n"
+           "      --line simulates a player's line: every answer waits RTT_MS before its first\n"
+           "      byte and its body goes out at KBIT_S kbit/s (e.g. --line 40,50000; 0 turns either off).\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -81,6 +83,13 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
         else if (flag == "--public-origin") ok = value(config.publicOrigin);
         else if (flag == "--threads") ok = number(config.threads, 1, 256);
         else if (flag == "--control") config.controlEndpoint = true;
+        else if (flag == "--line") {
+            ok = value(text);
+            if (ok && !SimulatedLine::Parse(text, config.line)) {
+                error = "bad line " + text + " (RTT_MS,KBIT_S, e.g. 40,50000)";
+                return false;
+            }
+        }
         else if (flag == "--untrusted-cert") untrustedCert = true;
         else if (flag == "--fault") {
             std::string path;

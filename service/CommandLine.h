@@ -5,7 +5,7 @@
 //   kzdnfbox-service serve [--state DIR] [--data DIR] [--cert FILE --key FILE]
 //       [--bind ADDR] [--port N] [--gamepath-port N] [--signing-key-file FILE]
 //       [--report-log FILE] [--public-origin URL] [--fault SPEC]... [--untrusted-cert]
-//       [--control] [--threads N]
+//       [--control] [--threads N] [--line RTT_MS,KBIT_S]
 #include <string>
 #include <utility>
 #include <vector>

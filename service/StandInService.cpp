@@ -160,6 +160,8 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
                              std::function<void(const httplib::Request&, httplib::Response&, const Fault&)> handler) {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
         const std::string path = LogicalPath(req.path);
+        // The line's round trip comes before anything, as the first byte's wait.
+        if (m_config.line.roundTripMs > 0 && m_faults.Wait(std::chrono::milliseconds(m_config.line.roundTripMs))) return;
         const Fault fault = m_faults.Take(path);
         switch (fault.mode) {
             case FaultMode::Delay:
@@ -186,6 +188,7 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
         } else if (fault.mode == FaultMode::Cut && !res.content_provider_ && !res.body.empty()) {
             SetCutContent(res, std::move(res.body), kJson);
         }
+        m_config.line.PaceBody(res, [this](std::chrono::milliseconds pause) { return m_faults.Wait(pause); });
     };
     const std::string full = "(?:/redirected)?" + pattern;
     if (post)

@@ -17,6 +17,7 @@
 #include "service/CatalogueModel.h"
 #include "service/FaultPlan.h"
 #include "service/ReportLog.h"
+#include "service/SimulatedLine.h"
 
 namespace httplib {
 class SSLServer;
@@ -39,6 +40,7 @@ struct ServiceConfig {
     std::string publicOrigin;        // empty: "https://localhost:<port>"
     bool controlEndpoint = false;    // POST /_control/fault and /_control/clear
     int threads = 16;
+    SimulatedLine line;              // a round trip per answer and a rate; none by default
     std::chrono::milliseconds silentHold{std::chrono::minutes(10)};
 };
 

@@ -89,6 +89,7 @@ bool RunningService::Start() {
     config.reportLog = reportLogFile();
     config.threads = 8;
     config.silentHold = std::chrono::seconds(120);
+    config.line = m_options.line;
     m_server = std::make_unique<StandInService>(config);
     return m_server->Start(m_error);
 }

@@ -28,6 +28,7 @@ struct RunningServiceOptions {
     std::string signingKey = "KZTEST0123456789ABCD";  // 20 characters; empty refuses every report
     bool untrustedCert = false;                    // serve a leaf of an authority caFile() does not hold
     bool gamePathPort = true;                      // also serve the game-path query
+    SimulatedLine line;                            // a round trip and rate for every answer
 };
 
 class RunningService {

@@ -1,0 +1,34 @@
+#pragma once
+// A simulated line between the service and its client, for benchmarks that
+// should see what a player waits for: each answer is held for one round trip
+// before its first byte, and its body is paced at the line's rate. Loopback
+// alone has neither.
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+namespace httplib {
+struct Response;
+}
+
+namespace service {
+
+struct SimulatedLine {
+    int roundTripMs = 0;  // 0: no hold
+    int kbitPerSecond = 0;  // 0: no pacing
+
+    bool active() const { return roundTripMs > 0 || kbitPerSecond > 0; }
+
+    // Parses "RTT_MS,KBIT_S", e.g. "40,50000"; false on anything else (each a
+    // whole number, the round trip up to 60000 ms, the rate up to 100 Gbit/s).
+    static bool Parse(std::string_view text, SimulatedLine& line);
+
+    // Waits up to the given time; true when the wait was cut short (the service
+    // is stopping), which ends the answer.
+    using Wait = std::function<bool(std::chrono::milliseconds)>;
+    // Makes the body of `res` (plain or from a provider) go out at the line's
+    // rate, in small pieces, each not before its time.
+    void PaceBody(httplib::Response& res, const Wait& wait) const;
+};
+
+}  // namespace service
