@@ -33,8 +33,9 @@ struct DownloadOptions {
     bool resume = false;
     // Leave the partial file on failure, for a later attempt to resume.
     bool keepPartial = false;
-    // The bound on the file's bytes (a resumed file counts from its start). A
-    // Content-Length over it fails before a byte of the body is written; a
+    // The bound on the file's bytes (a resumed file counts from its start); by
+    // default the package limit the settings give when the options are made.
+    // A Content-Length over it fails before a byte of the body is written; a
     // body that grows past it fails at the limit, with CURLE_FILESIZE_EXCEEDED.
     BodyLimit limit = PackageLimit();
     // The time limits, shorter only in tests: nothing received for stallSeconds
