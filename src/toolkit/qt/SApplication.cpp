@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "platform/DebugOutput.h"
+#include "toolkit/qt/SAccessibleWindow.h"
 #include "toolkit/core/AttrParse.h"
 #include "toolkit/core/SNotifyCenter.h"
 #include "toolkit/qt/FontMap.h"
@@ -38,6 +39,7 @@ SApplication::SApplication(const std::string& hostClassName) : m_hostClassName(h
     m_context = new QObject();
     InstallFontSubstitutions();
     RegisterDefaultClasses();
+    SAccessibleWindow::Install();
     if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_context, [this] { RunIdleHandlers(); });
 }

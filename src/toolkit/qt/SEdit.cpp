@@ -66,6 +66,9 @@ void SEdit::ApplyStyle() {
     m_pEdit->setFont(GetTextFont());
     Qt::Alignment align = (m_nTextMode & 0x1) ? Qt::AlignHCenter : (m_nTextMode & 0x2) ? Qt::AlignRight : Qt::AlignLeft;
     m_pEdit->setAlignment(align | Qt::AlignVCenter);
+    // The line edit is what the accessibility bus sees as the text box.
+    m_pEdit->setAccessibleName(AccessibleName().isEmpty() ? m_pEdit->placeholderText() : AccessibleName());
+    m_pEdit->setAccessibleDescription(m_pEdit->placeholderText());
 }
 
 void SEdit::SetWindowText(const QString& text) {

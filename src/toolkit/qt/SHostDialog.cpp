@@ -1,5 +1,6 @@
 #include "toolkit/qt/SHostDialog.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "toolkit/qt/WinMsg.h"
@@ -15,6 +16,9 @@ SHostDialog::~SHostDialog() {
 int SHostDialog::DoModal(QWidget* owner) {
     if (!m_bCreated && !Create(owner)) return -1;
     m_bEnded = false;
+    // Where the keyboard was: it goes back there when the dialog ends.
+    QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    if (!focusBefore && owner) focusBefore = owner->window()->focusWidget();
     setWindowModality(Qt::ApplicationModal);
     SendMessage(WM_INITDIALOG);
     if (!m_bEnded) {
@@ -30,6 +34,10 @@ int SHostDialog::DoModal(QWidget* owner) {
         m_pLoop = nullptr;
     }
     hide();
+    if (focusBefore && focusBefore->window() != this && focusBefore->isVisible()) {
+        focusBefore->activateWindow();
+        focusBefore->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return m_nRetCode;
 }
 

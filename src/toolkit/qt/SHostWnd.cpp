@@ -1,5 +1,6 @@
 #include "toolkit/qt/SHostWnd.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -18,6 +19,7 @@
 #include "toolkit/core/AttrParse.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/WinMsg.h"
 
 namespace soui {
@@ -80,6 +82,10 @@ bool SHostWnd::SetHostAttribute(const std::string& name, const std::string& valu
         }
     } else if (name == "name") {
         setObjectName(Q(value));
+    } else if (name == "accRole") {
+        m_strAccRole = ToLower(value);
+    } else if (name == "accDesc") {
+        m_strAccDesc = Q(value);
     } else if (name == "margin" || name == "appWnd" || name == "wndType" || name == "trCtx" ||
                name == "sendWheel2Hover" || name == "allowSpy") {
         // The resize border and window-manager details are the window manager's here.
@@ -249,6 +255,18 @@ intptr_t SHostWnd::OnMessage(unsigned, uintptr_t, intptr_t, bool& handled) {
 
 bool SHostWnd::_HandleEvent(EventArgs*) { return false; }
 
+bool SHostWnd::MoveFocusInChain(bool next) { return m_pRoot && SFocusChain::Move(m_pRoot, next); }
+
+bool SHostWnd::focusNextPrevChild(bool next) { return MoveFocusInChain(next) || QWidget::focusNextPrevChild(next); }
+
+void SHostWnd::SetAccessibleDescription(const QString& description) {
+    if (description == m_strAccDesc) return;
+    m_strAccDesc = description;
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 void SHostWnd::ShowWindow(int cmd) {
     if (m_bDestroyed) return;
     switch (cmd) {
@@ -382,6 +400,7 @@ void SHostWnd::keyPressEvent(QKeyEvent* e) {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) used = OnKeyReturn();
         else if (e->key() == Qt::Key_Escape) used = OnKeyEscape();
+        else if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) used = OnKeyPage(e->key() == Qt::Key_PageDown);
     }
     if (used) e->accept();
     else QWidget::keyPressEvent(e);

@@ -100,6 +100,14 @@ public:
     void SetTimer(int id, int elapseMs);
     void KillTimer(int id);
 
+    // Tab and Shift+Tab: the next or previous stop of the window's focus chain
+    // (SFocusChain); false when the window has no stop.
+    bool MoveFocusInChain(bool next);
+    // What the accessibility bus is told: "accRole" of <SOUI> ("dialog"), a description.
+    const std::string& AccessibleRole() const { return m_strAccRole; }
+    QString AccessibleDescription() const { return m_strAccDesc; }
+    void SetAccessibleDescription(const QString& description);
+
     // The event handler of the window's controls; true when handled.
     virtual bool _HandleEvent(EventArgs* evt);
 
@@ -122,6 +130,9 @@ protected:
     // Enter and Esc pressed in the window (focus anywhere in it); true when used.
     virtual bool OnKeyReturn() { return false; }
     virtual bool OnKeyEscape() { return false; }
+    // Page Up (false) and Page Down (true) that no control took; true when used.
+    virtual bool OnKeyPage(bool) { return false; }
+    bool focusNextPrevChild(bool next) override;
     // Any message; set `handled` to stop the default handling.
     virtual intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled);
     // The root element's own attributes of <SOUI>.
@@ -159,6 +170,8 @@ protected:
     double m_startScale = 1.0;  // the factor it starts (and restores) at
     double m_drawScale = 1.0;
     QGraphicsView* m_pScaleView = nullptr;
+    std::string m_strAccRole;
+    QString m_strAccDesc;
 
     friend class SCaption;
     QPoint m_dragOffset;

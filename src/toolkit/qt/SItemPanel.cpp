@@ -1,5 +1,7 @@
 #include "toolkit/qt/SItemPanel.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,7 +10,10 @@
 
 namespace soui {
 
-SItemPanel::SItemPanel(SPanelView* view) : SWindow(view), m_pView(view) { m_bClickable = true; }
+SItemPanel::SItemPanel(SPanelView* view) : SWindow(view), m_pView(view) {
+    m_bClickable = true;
+    setFocusPolicy(Qt::TabFocus);
+}
 
 bool SItemPanel::SetAttribute(const std::string& name, const std::string& value, bool loading) {
     if (name == "colorHover") m_colorHover = ToQColor(value);
@@ -23,6 +28,42 @@ void SItemPanel::SetSelected(bool selected) {
     if (m_bSelected == selected) return;
     m_bSelected = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+SWindow* SItemPanel::FindSwitch() const {
+    for (SWindow* w : findChildren<SWindow*>())
+        if (w->AccessibleRole() == "checkbox" && w->IsVisible(true) && w != this) return w;
+    return nullptr;
+}
+
+void SItemPanel::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    if (plain && m_pView &&
+        (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+         key == Qt::Key_Home || key == Qt::Key_End)) {
+        e->accept();
+        m_pView->FocusItem(m_pView->NeighbourIndex(m_nIndex, key));
+        return;
+    }
+    if (plain && key == Qt::Key_Space) {
+        e->accept();
+        if (SWindow* toggle = FindSwitch()) toggle->PerformClick();  // may rebuild the view
+        else PerformClick();
+        return;
+    }
+    SWindow::keyPressEvent(e);
+}
+
+void SItemPanel::focusInEvent(QFocusEvent* e) {
+    if (m_pView) m_pView->SetFocusIndex(m_nIndex);
+    SWindow::focusInEvent(e);
 }
 
 void SItemPanel::OnClick() {

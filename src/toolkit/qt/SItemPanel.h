@@ -16,10 +16,17 @@ public:
     int GetItemIndex() const { return m_nIndex; }
     void SetItemIndex(int index) { m_nIndex = index; }
     void SetSelected(bool selected);
+    bool IsSelected() const { return m_bSelected; }
+    SPanelView* GetView() const { return m_pView; }
+    // The item's switch: its visible child whose accessible role is "checkbox".
+    SWindow* FindSwitch() const;
 
 protected:
     void OnClick() override;
     void OnPaintBackground(QPainter& painter) override;
+    // Arrows, Home and End move between items; Space turns the switch; Enter clicks.
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
     SPanelView* m_pView;
     int m_nIndex = -1;

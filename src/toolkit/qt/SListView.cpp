@@ -70,6 +70,13 @@ QRect STileView::ItemRect(int index, int viewWidth) const {
                  m_nItemHeight);
 }
 
+int STileView::NeighbourIndex(int index, int key) const {
+    const int cols = Columns(ViewWidth());
+    if (key == Qt::Key_Up) return index - cols >= 0 ? index - cols : index;
+    if (key == Qt::Key_Down) return index + cols < m_nCount ? index + cols : index;
+    return SPanelView::NeighbourIndex(index, key);
+}
+
 int STileView::ContentHeight(int viewWidth) const {
     if (m_nCount == 0) return 0;
     int rows = (m_nCount + Columns(viewWidth) - 1) / Columns(viewWidth);

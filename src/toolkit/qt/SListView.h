@@ -26,6 +26,8 @@ public:
     bool SetAttribute(const std::string& name, const std::string& value, bool loading = false) override;
     void OnInitFinished(const pugi::xml_node& node) override;
     int Columns(int viewWidth) const;
+    // Left and right along the rows, up and down by a row.
+    int NeighbourIndex(int index, int key) const override;
 
 protected:
     QRect ItemRect(int index, int viewWidth) const override;

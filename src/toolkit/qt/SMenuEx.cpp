@@ -1,5 +1,6 @@
 #include "toolkit/qt/SMenuEx.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,12 +151,32 @@ void SMenuEx::paintEvent(QPaintEvent*) {
     }
 }
 
-void SMenuEx::mouseMoveEvent(QMouseEvent* e) {
-    int hover = ItemAt(e->position().toPoint());
-    if (hover != m_hover) {
-        m_hover = hover;
-        update();
+void SMenuEx::mouseMoveEvent(QMouseEvent* e) { SetHover(ItemAt(e->position().toPoint())); }
+
+void SMenuEx::SetHover(int index) {
+    if (index == m_hover) return;
+    m_hover = index;
+    update();
+    if (index >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
     }
+}
+
+int SMenuEx::NextChoosable(int from, bool down) const {
+    const int count = static_cast<int>(m_items.size());
+    for (int step = 1; step <= count; ++step) {
+        int i = ((from < 0 ? (down ? -1 : count) : from) + (down ? step : -step) + 2 * count) % count;
+        if (!m_items[static_cast<size_t>(i)].separator && m_items[static_cast<size_t>(i)].enabled) return i;
+    }
+    return -1;
+}
+
+void SMenuEx::ChooseItem(int index) {
+    if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+    const Item& item = m_items[static_cast<size_t>(index)];
+    if (!item.separator && item.enabled) EndMenu(item.id);
 }
 
 void SMenuEx::leaveEvent(QEvent*) {
@@ -171,6 +192,8 @@ void SMenuEx::mouseReleaseEvent(QMouseEvent* e) {
 
 void SMenuEx::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) return EndMenu(0);
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up) return SetHover(NextChoosable(m_hover, e->key() == Qt::Key_Down));
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) return ChooseItem(m_hover);
     QWidget::keyPressEvent(e);
 }
 

@@ -6,7 +6,8 @@
 // colorTextDisable, font) with "menuItem" children (id, enable, check, icon,
 // colorTextDisable, font, the text as content).
 // TrackPopupMenu shows it and runs until an item is chosen (its id is
-// returned) or the menu is dismissed (0 is returned).
+// returned) or the menu is dismissed (0 is returned). Keys: Up and Down move
+// between the items, Return or Space chooses, Esc dismisses.
 #include <QColor>
 #include <QEventLoop>
 #include <QWidget>
@@ -48,6 +49,10 @@ public:
     const std::vector<Item>& Items() const { return m_items; }
     // The rectangle of item `index` in the menu's own coordinates.
     QRect ItemRect(int index) const;
+    // The item under the mouse or the keyboard (Up, Down), -1 for none.
+    int HoverIndex() const { return m_hover; }
+    // Ends the menu with item `index` when it can be chosen (Return does this for the hovered one).
+    void ChooseItem(int index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -57,6 +62,9 @@ protected:
     void hideEvent(QHideEvent*) override;
     void leaveEvent(QEvent*) override;
     int ItemAt(const QPoint& pt) const;
+    void SetHover(int index);
+    // The next item that can be chosen after (or before) `from`, round the end; -1 for none.
+    int NextChoosable(int from, bool down) const;
     QSize ComputeSize() const;
 
     std::vector<Item> m_items;

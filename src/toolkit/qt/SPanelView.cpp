@@ -1,5 +1,6 @@
 #include "toolkit/qt/SPanelView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -124,6 +125,38 @@ SItemPanel* SPanelView::GetItemPanel(int index) const {
 
 void SPanelView::UpdateChildrenPosition() { RefreshItems(); }
 
+SItemPanel* SPanelView::FocusTarget() const {
+    if (SItemPanel* p = GetItemPanel(m_nFocusIndex)) return p;
+    if (SItemPanel* p = GetItemPanel(m_nSel)) return p;
+    SItemPanel* first = nullptr;
+    for (SItemPanel* p : m_pool)
+        if (!p->isHidden() && p->GetItemIndex() >= 0 && (!first || p->GetItemIndex() < first->GetItemIndex())) first = p;
+    return first;
+}
+
+bool SPanelView::FocusItem(int index) {
+    if (m_nCount <= 0) return false;
+    index = std::clamp(index, 0, m_nCount - 1);
+    EnsureVisible(index);
+    SItemPanel* panel = GetItemPanel(index);
+    if (!panel) return false;
+    m_nFocusIndex = index;
+    panel->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+int SPanelView::NeighbourIndex(int index, int key) const {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: return std::max(0, index - 1);
+        case Qt::Key_Right:
+        case Qt::Key_Down: return std::min(m_nCount - 1, index + 1);
+        case Qt::Key_Home: return 0;
+        case Qt::Key_End: return m_nCount - 1;
+        default: return index;
+    }
+}
+
 void SPanelView::RefreshItems() {
     if (m_bRefreshing) {
         // An adapter notified while we were asking it for items: go round again.
@@ -132,6 +165,10 @@ void SPanelView::RefreshItems() {
     }
     m_bRefreshing = true;
     QPointer<SPanelView> guard(this);
+    // An item that loses its window keeps the focus in the view, not elsewhere in the window.
+    int focusIndex = -1;
+    for (SItemPanel* p : m_pool)
+        if (p->hasFocus()) focusIndex = p->GetItemIndex();
     do {
         m_bRefreshAgain = false;
         m_nCount = m_pAdapter ? m_pAdapter->getCount() : 0;
@@ -153,6 +190,7 @@ void SPanelView::RefreshItems() {
             else free.push_back(p);
         }
         for (SItemPanel* p : free) {
+            if (p->hasFocus()) setFocus(Qt::OtherFocusReason);
             p->hide();
             p->SetItemIndex(-1);
         }
@@ -181,6 +219,7 @@ void SPanelView::RefreshItems() {
         }
     } while (m_bRefreshAgain);
     m_bRefreshing = false;
+    if (focusIndex >= 0 && hasFocus()) FocusItem(std::min(focusIndex, m_nCount - 1));
     update();
 }
 

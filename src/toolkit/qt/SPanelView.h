@@ -41,6 +41,16 @@ public:
     void EnsureVisible(int index);
     int GetItemCount() const { return m_nCount; }
 
+    // ---- keyboard: the view is one stop of the focus chain, its items take the focus
+    // The item the Tab key lands on: the last focused one, else the selected,
+    // else the first on screen; null without items.
+    SItemPanel* FocusTarget() const;
+    // Scrolls item `index` (clamped) into view and focuses it; false without items.
+    bool FocusItem(int index);
+    // The item an arrow, Home or End key leads to from `index` (itself at an edge).
+    virtual int NeighbourIndex(int index, int key) const;
+    void SetFocusIndex(int index) { m_nFocusIndex = index; }
+
     void onChanged() override;
     void onInvalidated() override;
     virtual void OnItemClick(SItemPanel* panel);
@@ -80,6 +90,7 @@ protected:
     bool m_bRefreshing = false;
     bool m_bRefreshAgain = false;
     std::function<void(int)> m_onItemClicked;
+    int m_nFocusIndex = -1;
 };
 
 }  // namespace soui

@@ -1,5 +1,6 @@
 #include "toolkit/qt/SProgress.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "toolkit/core/AttrParse.h"
@@ -23,8 +24,13 @@ bool SProgress::SetAttribute(const std::string& name, const std::string& value, 
 }
 
 void SProgress::SetValue(int value) {
+    const int old = m_nValue;
     m_nValue = std::clamp(value, std::min(m_nMin, m_nMax), std::max(m_nMin, m_nMax));
     update();
+    if (old != m_nValue && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_nValue);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SProgress::SetRange(int min, int max) {

@@ -1,5 +1,6 @@
 #include "toolkit/qt/SRadioBox.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "toolkit/core/AttrParse.h"
@@ -9,6 +10,7 @@ namespace soui {
 
 SRadioBox::SRadioBox() {
     m_bClickable = true;
+    setFocusPolicy(Qt::TabFocus);
     m_nTextMode = 0x0 | 0x4 | 0x20;
 }
 
@@ -46,6 +48,22 @@ void SRadioBox::SetCheck(bool checked) {
 
 void SRadioBox::OnClick() {
     if (!IsChecked()) SetCheck(true);
+}
+
+void SRadioBox::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
+    SWindow* parent = GetParentWnd();
+    if (!(back || forward) || !parent || e->modifiers() & ~Qt::KeypadModifier) return SWindow::keyPressEvent(e);
+    e->accept();
+    std::vector<SWindow*> group;
+    for (SWindow* w : parent->GetChildWindows())
+        if (w->IsClass("radio") && !w->isHidden() && w->isEnabled()) group.push_back(w);
+    auto at = std::find(group.begin(), group.end(), this);
+    if (at == group.end()) return;
+    if (back && at != group.begin()) (*(at - 1))->setFocus(Qt::ShortcutFocusReason);
+    if (forward && at + 1 != group.end()) (*(at + 1))->setFocus(Qt::ShortcutFocusReason);
 }
 
 QRect SRadioBox::GetCheckRect() const {

@@ -18,6 +18,8 @@ public:
 
 protected:
     void OnClick() override;
+    // The arrow keys move the focus to the previous or next radio of the group.
+    void keyPressEvent(QKeyEvent* e) override;
     void OnPaintBackground(QPainter& painter) override;
     void OnPaintContent(QPainter& painter) override;
     virtual QRect GetRadioTextRect() const;

@@ -1,5 +1,6 @@
 #include "toolkit/qt/SWindow.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QGraphicsProxyWidget>
@@ -27,6 +28,20 @@ namespace {
 
 constexpr int DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10,
               DT_SINGLELINE = 0x20, DT_END_ELLIPSIS = 0x8000;
+
+void TellAccessibility(QWidget* w, QAccessible::Event what) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(w, what);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TellCheckedChanged(QWidget* w) {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
+}
 
 QMargins ParseMargins(const std::string& value) {
     CRect r;
@@ -196,6 +211,14 @@ bool SWindow::SetAttribute(const std::string& name, const std::string& value, bo
         setCursor(v == "hand" ? Qt::PointingHandCursor : Qt::ArrowCursor);
     } else if (name == "focusable") {
         setFocusPolicy(ParseBool(value) ? Qt::StrongFocus : Qt::NoFocus);
+    } else if (name == "accName") {
+        m_strAccName = Q(value);
+    } else if (name == "accDesc") {
+        m_strAccDesc = Q(value);
+    } else if (name == "accRole") {
+        m_strAccRole = ToLower(value);
+    } else if (name == "accChecked") {
+        m_bAccChecked = ParseBool(value);
     } else if (name == "msgTransparent") {
         setAttribute(Qt::WA_TransparentForMouseEvents, ParseBool(value));
     } else if (name == "drawFocusRect" || name == "tabStop" || name == "wantTab" || name == "float" ||
@@ -274,6 +297,7 @@ void SWindow::LogLookupFailure(const char* cls, const std::string& name, int dep
 void SWindow::SetWindowText(const QString& text) {
     if (m_strText == text) return;
     m_strText = text;
+    TellAccessibility(this, QAccessible::NameChanged);
     if (m_layoutParam.width == SIZE_WRAP_CONTENT || m_layoutParam.height == SIZE_WRAP_CONTENT ||
         (m_layoutParam.pos.size() == 2 && m_layoutParam.width == SIZE_UNSPECIFIED))
         RequestRelayout();
@@ -286,6 +310,7 @@ uint32_t SWindow::ModifyState(uint32_t add, uint32_t remove, bool doUpdate) {
     if (now == old) return old;
     m_dwState = now;
     if (doUpdate) update();
+    if ((old ^ now) & WndState_Check) TellCheckedChanged(this);
     EventArgsPtr evt(new EventSwndStateChanged(this));
     auto* e = static_cast<EventSwndStateChanged*>(evt.get());
     e->dwOldState = old;
@@ -300,7 +325,46 @@ void SWindow::SetCheck(bool checked) {
 }
 
 void SWindow::SetVisible(bool visible, bool) {
+    const bool shown = visible && isHidden();
     setVisible(visible);
+    // A switch of two buttons shows its other half: to the bus its checked state changed.
+    if (shown && m_strAccRole == "checkbox") TellCheckedChanged(this);
+}
+
+QString SWindow::AccessibleName() const {
+    if (!m_strAccName.isEmpty()) {
+        QString name = m_strAccName;
+        return name.replace(QStringLiteral("{text}"), m_strText);
+    }
+    return m_strText.isEmpty() ? m_strToolTip : m_strText;
+}
+
+void SWindow::SetAccessibleTexts(const QString& name, const QString& description) {
+    if (name != m_strAccName) {
+        m_strAccName = name;
+        TellAccessibility(this, QAccessible::NameChanged);
+    }
+    if (description != m_strAccDesc) {
+        m_strAccDesc = description;
+        TellAccessibility(this, QAccessible::DescriptionChanged);
+    }
+}
+
+bool SWindow::PerformClick() {
+    if (!m_bClickable || !isEnabled() || IsDisabled(true)) return false;
+    // Pressed and released as by the mouse: handlers tell a user's click from the program's by the press.
+    QPointer<SWindow> guard(this);
+    ModifyState(WndState_PushDown, 0);
+    if (!guard) return true;
+    OnClick();  // may close or destroy the window
+    if (guard) ModifyState(0, WndState_PushDown);
+    return true;
+}
+
+bool SWindow::ShowsFocusFrame() const {
+    const bool byKeys = m_focusReason == Qt::TabFocusReason || m_focusReason == Qt::BacktabFocusReason ||
+                        m_focusReason == Qt::ShortcutFocusReason;
+    return hasFocus() && byKeys;
 }
 
 bool SWindow::IsVisible(bool checkParent) const {
@@ -312,7 +376,19 @@ bool SWindow::IsVisible(bool checkParent) const {
 }
 
 void SWindow::EnableWindow(bool enable, bool doUpdate) {
+    // The keyboard comes back where it was once the window is enabled again,
+    // unless the user has taken it elsewhere meanwhile.
+    QWidget* focus = window()->focusWidget();
+    const bool keep = !enable && focus && (focus == this || isAncestorOf(focus));
+    if (keep) m_pFocusKept = focus;
     setEnabled(enable);
+    if (keep) m_pFocusMovedTo = window()->focusWidget();
+    if (enable && m_pFocusKept) {
+        if (window()->focusWidget() == m_pFocusMovedTo && m_pFocusKept->isVisible() && m_pFocusKept->isEnabled())
+            m_pFocusKept->setFocus(Qt::ActiveWindowFocusReason);
+        m_pFocusKept = nullptr;
+        m_pFocusMovedTo = nullptr;
+    }
     if (enable) ModifyState(0, WndState_Disable, doUpdate);
     else ModifyState(WndState_Disable, WndState_Hover | WndState_PushDown, doUpdate);
 }
@@ -445,12 +521,23 @@ void SWindow::paintEvent(QPaintEvent*) {
     if (m_nAlpha < 255) painter.setOpacity(m_nAlpha / 255.0);
     OnPaintBackground(painter);
     OnPaintContent(painter);
-    // A clickable window reached with Tab shows where the keyboard is.
-    if (m_bClickable && hasFocus() && (focusPolicy() & Qt::TabFocus)) {
-        painter.setOpacity(1.0);
-        painter.setPen(QPen(QColor(0x0D, 0xA1, 0xEC), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    // A window reached with the keyboard shows where the keyboard is.
+    if (ShowsFocusFrame()) PaintFocusFrame(painter, rect());
+}
+
+void SWindow::PaintFocusFrame(QPainter& painter, const QRect& r) const {
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0x0D, 0xA1, 0xEC), 1, Qt::DotLine));  // the skin's link blue
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+bool SWindow::focusNextPrevChild(bool next) {
+    if (!parentWidget())
+        if (SHostWnd* host = GetHostWnd()) return host->MoveFocusInChain(next);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SWindow::keyPressEvent(QKeyEvent* e) {
@@ -458,13 +545,15 @@ void SWindow::keyPressEvent(QKeyEvent* e) {
     const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (m_bClickable && press && hasFocus() && e->modifiers() == Qt::NoModifier && isEnabled()) {
         e->accept();
-        OnClick();  // may close or destroy the window
+        PerformClick();  // may close or destroy the window
         return;
     }
     QWidget::keyPressEvent(e);
 }
 
 void SWindow::focusInEvent(QFocusEvent* e) {
+    // A window coming back to the front keeps how its focus first came.
+    if (e->reason() != Qt::ActiveWindowFocusReason) m_focusReason = e->reason();
     QWidget::focusInEvent(e);
     update();
 }
@@ -608,7 +697,7 @@ void SWindow::mousePressEvent(QMouseEvent* e) {
                    : e->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
     RelayMouse(msg, e);
     if (e->button() != Qt::LeftButton || !m_bClickable) return e->ignore();
-    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    if (focusPolicy() & Qt::ClickFocus) setFocus(Qt::MouseFocusReason);
     ModifyState(WndState_PushDown, 0);
     e->accept();
 }

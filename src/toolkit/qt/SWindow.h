@@ -93,6 +93,21 @@ public:
     void SetToolTipText(const QString& tip) { m_strToolTip = tip; }
     QString GetToolTipText() const { return m_strToolTip; }
 
+    // ---- accessibility (what the desktop's accessibility bus is told)
+    // The name: accName with "{text}" replaced, else the text, else the tooltip.
+    QString AccessibleName() const;
+    QString AccessibleDescription() const { return m_strAccDesc; }
+    const std::string& AccessibleRole() const { return m_strAccRole; }
+    bool AccessibleChecked() const { return m_bAccChecked || IsChecked(); }
+    // Set by code (list items named after their record); tells the bus when they change.
+    void SetAccessibleTexts(const QString& name, const QString& description);
+    // The click of a mouse, for accessibility actions and keys; false when the
+    // window takes no clicks or is disabled. The window may be gone afterwards.
+    bool PerformClick();
+    // The focus came with Tab, Shift+Tab or an arrow key (not a click, nor the
+    // program's own choice): the focus frame shows.
+    bool ShowsFocusFrame() const;
+
     // ---- state
     uint32_t GetState() const { return m_dwState; }
     // Adds and removes state bits; fires "on_state_changed" when the word changes.
@@ -102,6 +117,7 @@ public:
     void SetVisible(bool visible, bool update = true);
     // With `checkParent`, false when an ancestor up to the host is hidden.
     bool IsVisible(bool checkParent = false) const;
+    // Disabling keeps in mind a focus inside; enabling again gives it back.
     void EnableWindow(bool enable, bool update = true);
     bool IsDisabled(bool checkParent = false) const;
     void SetFocus();
@@ -166,6 +182,9 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    // A root window drawn at a scale has no parent widget: Tab goes to its host's chain.
+    bool focusNextPrevChild(bool next) override;
+    void PaintFocusFrame(QPainter& painter, const QRect& rect) const;
     void RelayMouse(unsigned msg, QMouseEvent* e);
 
     LayoutParam m_layoutParam;
@@ -194,6 +213,13 @@ protected:
     SEventSet m_evtSet;
     std::map<int, QTimer*> m_timers;
     bool m_bLaidOut = false;
+    QString m_strAccName;
+    QString m_strAccDesc;
+    std::string m_strAccRole;
+    bool m_bAccChecked = false;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    QPointer<QWidget> m_pFocusKept;     // had the focus when this window was disabled
+    QPointer<QWidget> m_pFocusMovedTo;  // where Qt put it then
 };
 
 }  // namespace soui
