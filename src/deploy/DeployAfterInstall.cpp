@@ -16,25 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Folded(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string Utf8FromAnsi(const std::string& ansi) { return platform::WideToUtf8(platform::AnsiToWide(ansi)); }
 
 }  // namespace
 
 fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), platform::DataHome()) / "deploy"; }
 
-bool DeployToGameSetting() {
-    const std::string value = Folded(platform::Settings::Get().deploy_to_game);
-    if (value == "true") return true;
-    if (!value.empty() && value != "false")
-        platform::OutputDebugStringA("deploy_to_game: \"true\" or \"false\" expected; deploy stays off");
-    return false;
-}
+bool DeployToGameSetting() { return platform::Settings::Get().DeployToGame(); }
 
 DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
     using Outcome = DeployReport::Outcome;

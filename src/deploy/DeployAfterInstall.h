@@ -11,8 +11,8 @@
 // The folder of the ledger and the kept files for this program.
 std::filesystem::path DeployDataFolder();
 
-// The setting "deploy_to_game" is "true" (any letter case). Any other value but
-// empty or "false" is logged once per call as not understood, and is off.
+// The setting "deploy_to_game" is on (true, yes or 1, any letter case). A value
+// that is not a switch was named when the settings were loaded, and is off.
 bool DeployToGameSetting();
 
 struct DeployReport {

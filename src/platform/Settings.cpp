@@ -8,6 +8,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
 #include "platform/ReadLocalFile.h"
+#include "platform/RedactUrl.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -55,6 +56,68 @@ uint64_t PositiveNumber(const std::string& text, uint64_t fallback) {
     return value == 0 || value > kLargestMb ? fallback : value;
 }
 
+bool IsPositiveNumber(const std::string& text) { return PositiveNumber(text, 0) != 0; }
+
+std::string Folded(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A value as a message may show it: control characters escaped, and cut short,
+// so that a stray binary line cannot flood or steer the terminal.
+std::string Quoted(const std::string& value) {
+    constexpr size_t kShown = 80;
+    std::string text = "\"";
+    for (size_t i = 0; i < value.size() && i < kShown; ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            text += "\\x";
+            text += kDigits[c >> 4];
+            text += kDigits[c & 0x0F];
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    if (value.size() > kShown) text += "...";
+    return text + "\"";
+}
+
+// An https address with something after the scheme; the scheme's case is free.
+bool IsHttpsUrl(const std::string& value) {
+    constexpr std::string_view kScheme = "https://";
+    return value.size() > kScheme.size() && Folded(value.substr(0, kScheme.size())) == kScheme;
+}
+
+bool IsBoolean(const std::string& value) {
+    bool ignored = false;
+    return Settings::ParseBoolean(value, ignored);
+}
+
+struct ValueRule {
+    const char* key;
+    bool (*valid)(const std::string&);
+    const char* expected;  // what the value should have been
+    bool isUrl;            // shown through RedactUrl
+};
+
+const ValueRule kValueRules[] = {
+    {"catalogue_url", IsHttpsUrl, "an https:// address", true},
+    {"gamepath_url", IsHttpsUrl, "an https:// address", true},
+    {"group_url", IsHttpsUrl, "an https:// address", true},
+    {"tutorial_url", IsHttpsUrl, "an https:// address", true},
+    {"product_url", IsHttpsUrl, "an https:// address", true},
+    {"codepage", [](const std::string& v) { return IsUsableCodePage(v); },
+     "a code page this system can convert (e.g. CP936 or UTF-8)", false},
+    {"deploy_to_game", IsBoolean, "true, false, yes, no, 1 or 0", false},
+    {"reports", IsBoolean, "true, false, yes, no, 1 or 0", false},
+    {"max_answer_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"max_package_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"max_unpacked_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"max_package_entries", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"cache_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+};
+
 }  // namespace
 
 Settings Settings::Defaults() {
@@ -71,7 +134,37 @@ Settings Settings::Defaults() {
     s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
     s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
     s.cache_mb = std::to_string(kDefaultCacheMb);
+    s.deploy_to_game = "false";
+    s.reports = "true";
     return s;
+}
+
+std::string Settings::Source(const std::string& key) const {
+    auto it = sources.find(key);
+    return it == sources.end() ? "built-in" : it->second;
+}
+
+bool Settings::ParseBoolean(const std::string& text, bool& value) {
+    const std::string folded = Folded(text);
+    if (folded == "true" || folded == "yes" || folded == "1") {
+        value = true;
+        return true;
+    }
+    if (folded == "false" || folded == "no" || folded == "0") {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool Settings::DeployToGame() const {
+    bool on = false;
+    return ParseBoolean(deploy_to_game, on) && on;
+}
+
+bool Settings::ReportsOn() const {
+    bool on = true;
+    return !ParseBoolean(reports, on) || on;
 }
 
 uint64_t Settings::MaxAnswerBytes() const { return PositiveNumber(max_answer_mb, kDefaultMaxAnswerMb) << 20; }
@@ -88,7 +181,7 @@ const std::vector<std::string>& Settings::Keys() {
         "group_url",     "tutorial_url", "product_url", "ca_file",
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
-        "deploy_to_game", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
+        "deploy_to_game", "reports", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
         "max_package_entries", "cache_mb"};
     return keys;
 }
@@ -98,7 +191,7 @@ std::string* Settings::Field(const std::string& key) {
                              &group_url,     &tutorial_url, &product_url, &ca_file,
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
-                             &deploy_to_game, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
+                             &deploy_to_game, &reports, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
                              &max_package_entries, &cache_mb};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
@@ -113,38 +206,61 @@ bool Settings::ApplyFile(const std::filesystem::path& file, std::string& error) 
     if (read != LocalFileRead::kOk) {
         error = file.string() + ": " + LocalFileReadCause(read);
         if (read == LocalFileRead::kTooLarge) error += " (over " + std::to_string(kMaxSettingsFileBytes >> 20) + " MB)";
+        problems.push_back(error + "; the file is not used");
         return false;
     }
     std::istringstream in(bytes);
-    Settings updated = *this;
+    std::vector<std::string> skipped;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
         std::string text = Trim(line);
         if (text.empty() || text[0] == '#') continue;
+        const std::string where = file.string() + ":" + std::to_string(number);
         size_t eq = text.find('=');
-        std::string where = file.string() + ":" + std::to_string(number) + ": ";
+        // The line is not quoted: it may be "signing_key SECRET".
         if (eq == std::string::npos) {
-            error = where + "expected \"key = value\"";
-            return false;
+            skipped.push_back(where + ": expected \"key = value\"; the line is skipped");
+            continue;
         }
         std::string key = Trim(text.substr(0, eq));
-        std::string* field = updated.Field(key);
+        std::string* field = Field(key);
         if (!field) {
-            error = where + "unknown setting \"" + key + "\"";
-            return false;
+            skipped.push_back(where + ": unknown setting " + Quoted(key) + "; the line is skipped");
+            continue;
         }
         *field = Trim(text.substr(eq + 1));
+        sources[key] = where;
     }
-    *this = updated;
-    return true;
+    for (const std::string& message : skipped) {
+        if (!error.empty()) error += "\n";
+        error += message;
+        problems.push_back(message);
+    }
+    return skipped.empty();
 }
 
 void Settings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv) {
     for (const auto& key : Keys()) {
         const char* value = getenv(EnvName(key).c_str());
-        if (value) *Field(key) = value;
+        if (!value) continue;
+        *Field(key) = value;
+        sources[key] = "environment " + EnvName(key);
+    }
+}
+
+void Settings::CheckValues() {
+    Settings defaults = Defaults();
+    for (const ValueRule& rule : kValueRules) {
+        std::string& value = *Field(rule.key);
+        // Empty is "not set": the program's own meaning of an unset value applies.
+        if (value.empty() || rule.valid(value)) continue;
+        const std::string shown = rule.isUrl ? RedactUrl(value) : value;
+        problems.push_back(Source(rule.key) + ": " + rule.key + " " + Quoted(shown) + " is not " + rule.expected +
+                           "; the built-in value is used");
+        value = *defaults.Field(rule.key);
+        sources.erase(rule.key);
     }
 }
 
@@ -158,9 +274,10 @@ std::filesystem::path Settings::FilePath() {
 Settings Settings::Load() {
     Settings settings = Defaults();
     std::string error;
-    if (!settings.ApplyFile(FilePath(), error))
-        OutputDebugStringW(Utf8ToWide(error + "; the file is ignored and the built-in settings apply"));
+    settings.ApplyFile(FilePath(), error);
     settings.ApplyEnvironment([](const char* name) { return std::getenv(name); });
+    settings.CheckValues();
+    for (const std::string& problem : settings.problems) OutputDebugStringW(Utf8ToWide(problem));
     return settings;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The program's settings: built-in defaults, then the settings file, then
 // environment variables (KZDNFBOX_<KEY>). The signing key is a secret: it is never
-// printed, and no message about the settings quotes a value.
+// printed, and no message about the settings quotes its value.
+//
+// Failures: a bad line of the file or a bad value never takes the other settings
+// with it; each is named in `problems` with its place, and only it is dropped.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@ struct Settings {
     std::string registry_file;  // empty = in the XDG config folder
     std::string game_dir;       // the game folder, named directly; empty = search
     std::string deploy_to_game; // "true": apply also places the NPK files into the game
+    std::string reports;        // "true": usage reports are built and sent; "false": none, and no machine id
     // Bounds on what the outside world may cost (whole numbers; a bad value means the default).
     std::string max_answer_mb;       // a catalogue or game-path answer
     std::string max_package_mb;      // a package's download
@@ -33,7 +38,24 @@ struct Settings {
     std::string max_package_entries; // a package's zip entries
     std::string cache_mb;            // the answer cache's database
 
+    // Where each value came from, by key: "<file>:<line>" or "environment
+    // KZDNFBOX_<KEY>"; a key that is not here holds its built-in value.
+    std::map<std::string, std::string> sources;
+    // What was wrong with the settings, one message each, naming the file and
+    // line or the variable; what was wrong is not used.
+    std::vector<std::string> problems;
+
     static Settings Defaults();
+
+    // "built-in", "<file>:<line>" or "environment KZDNFBOX_<KEY>".
+    std::string Source(const std::string& key) const;
+
+    // The switches; a value that is not a boolean counts as the built-in one.
+    bool DeployToGame() const;
+    bool ReportsOn() const;
+    // true/yes/1 and false/no/0, in any letter case. False, with `value`
+    // unchanged, for anything else.
+    static bool ParseBoolean(const std::string& text, bool& value);
 
     // The bounds in bytes (or entries), from the settings above.
     uint64_t MaxAnswerBytes() const;
@@ -48,18 +70,24 @@ struct Settings {
     std::string* Field(const std::string& key);
 
     // Applies a settings file. A missing file changes nothing and returns true.
-    // A malformed line or an unknown key leaves every setting as it was, returns
-    // false and puts one message naming the file and the line into `error`; so
-    // does a file that is not a regular file, is over 1 MB or cannot be read.
+    // A malformed line or an unknown key is skipped and the other lines apply;
+    // the result is then false and `error` holds one message per skipped line,
+    // naming the file and the line (also added to `problems`). A file that is
+    // not a regular file, is over 1 MB or cannot be read changes nothing,
+    // returns false and names its cause in `error`.
     bool ApplyFile(const std::filesystem::path& file, std::string& error);
     // Applies KZDNFBOX_<KEY> variables read through `getenv`.
     void ApplyEnvironment(const std::function<const char*(const char*)>& getenv);
+    // Checks the values of a known form (code page, switches, addresses, limits):
+    // a bad one is named in `problems` with its source and gets its built-in value.
+    void CheckValues();
 
     // The settings file that is read: beside the executable, else in the
     // XDG config folder.
     static std::filesystem::path FilePath();
 
-    // Loads defaults, file and environment; reports a bad file on the debug output.
+    // Loads defaults, file and environment and checks the values; each problem
+    // is also written to the debug output.
     static Settings Load();
 
     // The process-wide settings: loaded on first use; tests replace them.

@@ -141,6 +141,14 @@ void ResetState(iconv_t cd) { iconv(cd, nullptr, nullptr, nullptr, nullptr); }
 
 }  // namespace
 
+bool IsUsableCodePage(const std::string& name) {
+    if (name.empty()) return true;
+    if (!Iconv(kUtf16, name).ok() || !Iconv(name, kUtf16).ok()) return false;
+    const std::string ascii = "key = Value_09 #~";
+    const std::u16string wide(ascii.begin(), ascii.end());
+    return EncodeText(wide, name) == ascii && DecodeText(ascii, name) == wide;
+}
+
 std::u16string DecodeText(std::string_view text, const std::string& charset) {
     if (text.empty()) return {};
     Iconv cd(kUtf16, charset);

@@ -10,6 +10,10 @@ namespace platform {
 
 // Sets the ANSI code page (an iconv charset name); empty means the locale's charset.
 void SetAnsiCodePage(std::string_view name);
+// True when `name` can serve as the ANSI code page: empty (the locale's
+// charset), or a charset iconv converts both ways that keeps ASCII as it is
+// (which every conversion here relies on; "UTF-16" does not).
+bool IsUsableCodePage(const std::string& name);
 // The charset in use, e.g. "UTF-8" or "CP936".
 std::string AnsiCodePage();
 // The charset named by LC_ALL, LC_CTYPE or LANG; "UTF-8" when they name none.

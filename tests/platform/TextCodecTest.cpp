@@ -54,6 +54,14 @@ TEST_F(CodePage, InvalidUtf8BecomesReplacementCharacter) {
     EXPECT_EQ(Utf8ToWide("a\xE9\xAC"), u"a\uFFFD\uFFFD");  // cut-off sequence at the end
 }
 
+TEST(CodePageName, UsableWhenIconvConvertsBothWaysAndKeepsAscii) {
+    const std::pair<const char*, bool> rows[] = {
+        {"", true},       {"UTF-8", true},   {"utf8", true},    {"CP936", true},  {"GBK", true},
+        {"ISO-8859-1", true}, {"BOGUS", false}, {"UTF-16", false}, {"UTF-32", false}, {"UCS-2", false},
+    };
+    for (const auto& [name, usable] : rows) EXPECT_EQ(IsUsableCodePage(name), usable) << name;
+}
+
 TEST_F(CodePage, DefaultFollowsTheLocale) {
     SetAnsiCodePage("");
     EXPECT_EQ(AnsiCodePage(), LocaleCharset());
