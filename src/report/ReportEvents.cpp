@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 #include "report/MachineIdentity.h"
@@ -56,6 +57,8 @@ std::string EncodeReportBody(const std::u16string& line) {
 }
 
 void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail) {
+    // Off means nothing at all: no identity is read, no machine id is made.
+    if (!platform::Settings::Get().ReportsOn()) return;
     std::string cafeId;
     if (IsCafeClientInstalled()) cafeId = ReadCafeBarId();
     std::string macAddress;

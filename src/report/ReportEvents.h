@@ -2,7 +2,7 @@
 // The usage reports: one line of 17 tab-terminated fields per event, built on
 // the caller's thread and handed to the background sender (CReportSender),
 // which posts them in order. Senders never fail or wait; a lost report is not
-// retried.
+// retried. The setting "reports" turns them all off.
 // Texts given to the senders are narrow texts in the ANSI code page.
 #include <cstdint>
 #include <string>
@@ -15,6 +15,7 @@ std::u16string BuildReportLine(const std::string& cafeId, const std::string& mac
 std::string EncodeReportBody(const std::u16string& line);
 
 // Gathers the machine identity, builds the line and queues it for posting.
+// With the setting "reports" off it does nothing: no line, no machine id.
 void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail);
 
 void ReportAppStart();

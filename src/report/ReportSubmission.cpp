@@ -59,7 +59,10 @@ ReportTarget ReportTarget::FromSettings() {
     return {settings.report_host, settings.signing_key, settings.ca_file};
 }
 
-bool PostReport(const std::string& body) { return PostReport(body, ReportTarget::FromSettings()); }
+bool PostReport(const std::string& body) {
+    if (!platform::Settings::Get().ReportsOn()) return false;
+    return PostReport(body, ReportTarget::FromSettings());
+}
 
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
                 const std::atomic<bool>* abort) {

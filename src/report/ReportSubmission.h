@@ -33,5 +33,6 @@ constexpr long kReportTimeLimitMs = 5000;
 // transfer ends at once and counts as failed.
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs = kReportTimeLimitMs,
                 const std::atomic<bool>* abort = nullptr);
-// The same to the target of the current settings, with the full limit.
+// The same to the target of the current settings, with the full limit; false,
+// without sending, when the setting "reports" is off.
 bool PostReport(const std::string& body);

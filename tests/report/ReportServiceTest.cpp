@@ -34,6 +34,45 @@ TEST(ReportService, AcceptsSignedReportsUnderBothCodePages) {
     }
 }
 
+// Every sender with the switch off and on: off, the service hears nothing and no
+// machine id is made; on (the default), the reports arrive and the id is kept.
+TEST(ReportService, ReportsOffSendNothingAndMakeNoMachineId) {
+    service::testing::RunningService svc;
+    ASSERT_TRUE(svc.Start()) << svc.error();
+    testsupport::FakeMachine machine;
+    auto raiseEverySender = [] {
+        ReportAppStart();
+        ReportAppExit();
+        ReportJoinGroup();
+        ReportClick(1008);
+        ReportClearDone();
+        ReportPatchOn("a");
+        ReportPatchOff("a");
+        ReportSearch("a");
+        ReportDownloadStart("a");
+        ReportInstallResult("a", true);
+        ReportTagSelect("a");
+        ASSERT_TRUE(CReportSender::GetInstance().Flush(std::chrono::seconds(30)));
+    };
+    for (const char* off : {"false", "No", "0"}) {
+        machine.ChangeSettings([&](platform::Settings& s) {
+            platform::Settings served = svc.Settings();
+            s.report_host = served.report_host;
+            s.signing_key = served.signing_key;
+            s.ca_file = served.ca_file;
+            s.reports = off;
+        });
+        raiseEverySender();
+        EXPECT_FALSE(PostReport("x\t")) << off;
+        EXPECT_TRUE(svc.Reports().empty()) << off;
+        EXPECT_EQ(machine.ReadStore().find("unique_guid"), std::string::npos) << off << ": " << machine.ReadStore();
+    }
+    machine.ChangeSettings([&](platform::Settings& s) { s.reports = platform::Settings::Defaults().reports; });
+    raiseEverySender();
+    EXPECT_EQ(svc.Reports().size(), 11u);
+    EXPECT_NE(machine.ReadStore().find("unique_guid"), std::string::npos) << machine.ReadStore();
+}
+
 TEST(ReportService, AWrongKeyIsRefusedButStillDelivered) {
     service::testing::RunningService svc;
     ASSERT_TRUE(svc.Start()) << svc.error();
