@@ -10,6 +10,8 @@
 #include "cli/CliExitCode.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/CDownloadModule.h"
+#include "download/CPackageStore.h"
+#include "download/StoredPackages.h"
 #include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
 #include "platform/TextCodec.h"
@@ -98,9 +100,49 @@ int PrintOutput(CliConsole& console) {
     return empty;
 }
 
+// Whether the package answer did not come from the service: read from the
+// cache, or missing while the run has had to use the cache.
+bool PackagesOffline(const CDownloadModule& engine, size_t packageCount) {
+    if (engine.m_bAnswerFromCache) return true;
+    return packageCount == 0 &&
+           (engine.m_nOldestCachedMs != 0 || engine.cacheUse() == CDownloadModule::CacheUse::kOnly);
+}
+
+// Offline only the store can deliver: keeps the packages it holds with their
+// recorded version in the package map; the tools whose package it lacks.
+std::vector<int32_t> KeepStoredPackages(const CDownloadModule& engine, const std::vector<int32_t>& ids) {
+    CAppData& app = CAppData::GetInstance();
+    std::map<int32_t, PluginInfo> answered;
+    {
+        auto guard = app.LockPluginInfo();
+        answered = app.m_mapPluginInfo;
+    }
+    StoredPackages stored =
+        FindStoredPackages(ids, answered, engine.answerCache(), CPackageStore(app.m_strModDir, app.m_strDnfModDir));
+    auto guard = app.LockPluginInfo();
+    app.m_mapPluginInfo = std::move(stored.present);
+    return stored.missing;
+}
+
+std::string ToolLabels(const std::vector<int32_t>& ids) {
+    std::string text;
+    for (int32_t id : ids) text += (text.empty() ? "" : ", ") + ToolLabel(id);
+    return text;
+}
+
+int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsole& console);
+
 }  // namespace
 
 int RunApply(const CliOptions& options, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    UseAnswerCache(engine, options);
+    return OfflineOutcome(engine, console, ApplySelection(engine, options, console));
+}
+
+namespace {
+
+int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsole& console) {
     if (IsProcessRunning(u"DNF.exe")) {
         console.Error("the game is running (DNF.exe): close it and try again");
         return kExitGameRunning;
@@ -110,7 +152,6 @@ int RunApply(const CliOptions& options, CliConsole& console) {
         console.Error("nothing selected: give the tool ids to apply, joined by \",\" (see the page command)");
         return kExitNothingSelected;
     }
-    CDownloadModule& engine = CDownloadModule::get_instance();
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
     engine.LoadAllTools();
@@ -127,6 +168,13 @@ int RunApply(const CliOptions& options, CliConsole& console) {
     {
         auto guard = app.LockPluginInfo();
         packageCount = app.m_mapPluginInfo.size();
+    }
+    std::vector<int32_t> offlineMissing;
+    if (PackagesOffline(engine, packageCount)) {
+        offlineMissing = KeepStoredPackages(engine, ids);
+        packageCount = ids.size() - offlineMissing.size();
+        if (!offlineMissing.empty()) console.Error("离线，无法下载 (offline, not in the package store): " + ToolLabels(offlineMissing));
+        if (packageCount == 0) return kExitInstallFailed;
     }
     if (packageCount == 0) {
         console.Error(WithAnswerCause(engine, "the catalogue service returned no package for this selection"));
@@ -145,6 +193,7 @@ int RunApply(const CliOptions& options, CliConsole& console) {
             console.Error("failed: " + CliConsole::EscapeForTerminal(CliConsole::FromAnsi(failed.name)) + ": " + failed.cause);
         return kExitInstallFailed;
     }
+    if (!offlineMissing.empty()) return kExitInstallFailed;
     if (empty > 0) {
         console.Error(std::to_string(empty) + " package(s) gave no NPK files (a broken or refused archive)");
         return kExitInstallFailed;
@@ -154,3 +203,5 @@ int RunApply(const CliOptions& options, CliConsole& console) {
     console.Out("Move the NPK files above into the game's ImagePacks2 folder and restart the game.");
     return kExitOk;
 }
+
+}  // namespace

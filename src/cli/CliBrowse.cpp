@@ -43,7 +43,11 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
         return kExitServiceUnreachable;
     }
     engine.LoadGameInfo();
-    if (engine.m_client.responseCode == 0) {
+    if (engine.cacheUse() == CDownloadModule::CacheUse::kOnly && !engine.m_bAnswerFromCache) {
+        console.Error("offline: the answer cache holds no answer of the catalogue service (run once online first)");
+        return kExitServiceUnreachable;
+    }
+    if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
         console.Error("the catalogue service at " + platform::RedactUrl(url) + " cannot be reached");
         return kExitServiceUnreachable;
     }
@@ -55,8 +59,9 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
     return kExitOk;
 }
 
-int RunTags(const CliOptions&, CliConsole& console) {
-    CDownloadModule& engine = CDownloadModule::get_instance();
+namespace {
+
+int ShowTags(CDownloadModule& engine, CliConsole& console) {
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
     app.InitHeroTagIds();
@@ -71,8 +76,7 @@ int RunTags(const CliOptions&, CliConsole& console) {
     return kExitOk;
 }
 
-int RunPage(const CliOptions& options, CliConsole& console) {
-    CDownloadModule& engine = CDownloadModule::get_instance();
+int ShowPage(CDownloadModule& engine, const CliOptions& options, CliConsole& console) {
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
     std::string search = CAppData::Utf8ToAnsi(options.search);
@@ -94,8 +98,11 @@ int RunPage(const CliOptions& options, CliConsole& console) {
     }
     app.m_nPageCount = 0;
     std::vector<ToolInfo> tools = engine.QueryToolPage(options.page, app.m_strTagFilter, app.m_strSearchText);
-    if (engine.m_client.responseCode == 0) {
-        console.Error("the catalogue service cannot be reached");
+    if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
+        // Offline, a page answered before is shown; one never asked has no answer.
+        console.Error(engine.m_nOldestCachedMs != 0 || engine.cacheUse() == CDownloadModule::CacheUse::kOnly
+                          ? "offline: the answer cache holds no answer for this page"
+                          : "the catalogue service cannot be reached");
         return kExitServiceUnreachable;
     }
     if (!engine.m_bAnswerUsable) {
@@ -110,4 +117,18 @@ int RunPage(const CliOptions& options, CliConsole& console) {
     if (tools.empty()) console.Out("  (no tools)");
     for (const ToolInfo& tool : tools) console.Out(FormatTool(tool));
     return kExitOk;
+}
+
+}  // namespace
+
+int RunTags(const CliOptions& options, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    UseAnswerCache(engine, options);
+    return OfflineOutcome(engine, console, ShowTags(engine, console));
+}
+
+int RunPage(const CliOptions& options, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    UseAnswerCache(engine, options);
+    return OfflineOutcome(engine, console, ShowPage(engine, options, console));
 }

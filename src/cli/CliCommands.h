@@ -21,6 +21,15 @@ int RunClear(const CliOptions& options, CliConsole& console);
 int RunInfo(const CliOptions& options, CliConsole& console);
 int RunStatus(const CliOptions& options, CliConsole& console);
 int RunRemove(const CliOptions& options, CliConsole& console);
+int RunCache(const CliOptions& options, CliConsole& console);
+
+// Points the engine at the answer cache as the options say: to fall back on
+// (default), only (--offline) or not at all (--no-cache).
+void UseAnswerCache(CDownloadModule& engine, const CliOptions& options);
+// The exit code of a catalogue command that ended with `code`: when it used
+// cached answers, the line "offline: showing answers from <time>" (the oldest
+// used) on stderr, and kExitOfflineCache in place of kExitOk.
+int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code);
 
 // After a successful install, with deploy on (apply --deploy or the setting
 // deploy_to_game): places the packages' NPK files in the game. The exit code.

@@ -16,4 +16,6 @@ enum CliExitCode : int {
     kExitRemoveIncomplete = 13,   // some deployed files were changed by hand or could not be put back
     kExitLedgerDamaged = 14,      // the deploy ledger cannot be read
     kExitNoImagePacks = 15,       // clear: the game folder has no ImagePacks2 folder
+    kExitOfflineCache = 16,       // done, but with answers from the cache: the service could not be reached
+    kExitCacheUnusable = 17,      // cache: the answer cache cannot be opened or emptied
 };

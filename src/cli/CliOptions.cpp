@@ -18,6 +18,11 @@ bool IsDecimalId(const std::string& text) {
     return true;
 }
 
+// The commands that ask the catalogue service, and so may use the answer cache.
+bool UsesCatalogue(CliCommand command) {
+    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply;
+}
+
 CliCommand CommandOf(const std::string& word) {
     if (word == "tags") return CliCommand::Tags;
     if (word == "page") return CliCommand::Page;
@@ -26,6 +31,7 @@ CliCommand CommandOf(const std::string& word) {
     if (word == "info") return CliCommand::Info;
     if (word == "status") return CliCommand::Status;
     if (word == "remove") return CliCommand::Remove;
+    if (word == "cache") return CliCommand::Cache;
     if (word == "help" || word == "--help" || word == "-h") return CliCommand::Help;
     return CliCommand::None;
 }
@@ -90,6 +96,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
                 error = "--page needs a number from 1 on";
                 return false;
             }
+        } else if (UsesCatalogue(options.command) && word == "--offline") {
+            options.offline = true;
+        } else if (UsesCatalogue(options.command) && word == "--no-cache") {
+            options.noCache = true;
+        } else if (options.command == CliCommand::Cache && word == "clear" && !options.clearCache) {
+            options.clearCache = true;
         } else if (options.command == CliCommand::Clear && word == "--yes") {
             options.confirmed = true;
         } else if (options.command == CliCommand::Apply && word == "--deploy") {
@@ -108,6 +120,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     }
     if (options.command == CliCommand::Remove && !haveIds) {
         error = "remove needs the tool ids of the patches to take out (see the status command)";
+        return false;
+    }
+    if (options.offline && options.noCache) {
+        error = "give either --offline or --no-cache, not both";
         return false;
     }
     if (options.command == CliCommand::Page && !options.tab.empty() && !options.tagId.empty()) {
@@ -130,6 +146,13 @@ const char* CliUsage() {
            "  status                                list the patches placed in the game and their files' state\n"
            "  remove IDS                            take those patches' files out of the game, restoring\n"
            "                                        what they replaced\n"
+           "  cache                                 show the answer cache's place, size, answer count and\n"
+           "                                        the times of its oldest and newest answers\n"
+           "  cache clear                           empty the answer cache\n"
+           "  --offline                             tags, page, apply: use only the answers the cache holds\n"
+           "  --no-cache                            tags, page, apply: never use the answer cache\n"
            "  --verbose                             also show the program's diagnostic lines\n"
-           "The service addresses come from kzdnfbox.conf or KZDNFBOX_* variables.\n";
+           "The service addresses come from kzdnfbox.conf or KZDNFBOX_* variables. When the service\n"
+           "cannot be reached, tags, page and apply show the cache's last answers, say so on stderr\n"
+           "and exit with 16.\n";
 }

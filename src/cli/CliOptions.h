@@ -8,11 +8,14 @@
 //   info                                   folders, game folder, cafe client
 //   status                                 what is deployed in the game
 //   remove IDS                             take those patches out of the game
+//   cache [clear]                          the answer cache's place and size; empty it
+// tags, page and apply also take --offline (answers only from the cache) or
+// --no-cache (the cache neither read nor written).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info, Status, Remove };
+enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info, Status, Remove, Cache };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -24,6 +27,9 @@ struct CliOptions {
     std::vector<int32_t> ids; // the selection, in the order given
     bool confirmed = false;   // clear --yes
     bool deploy = false;      // apply --deploy
+    bool offline = false;     // --offline: answers only from the answer cache
+    bool noCache = false;     // --no-cache: the answer cache is not used
+    bool clearCache = false;  // cache clear
 };
 
 // False with a message in `error` for an unknown command or option, a missing

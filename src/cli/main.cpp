@@ -19,6 +19,7 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
     case CliCommand::Info: return RunInfo(options, console);
     case CliCommand::Status: return RunStatus(options, console);
     case CliCommand::Remove: return RunRemove(options, console);
+    case CliCommand::Cache: return RunCache(options, console);
     case CliCommand::Help:
     case CliCommand::None: break;
     }

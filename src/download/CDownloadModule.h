@@ -81,6 +81,8 @@ public:
     // reads. A request the cache cannot answer fails as an unreachable one.
     enum class CacheUse { kOff, kKeep, kFallBack, kOnly };
     void SetAnswerCache(CAnswerCache* cache, CacheUse use);
+    CAnswerCache* answerCache() const { return m_pAnswerCache; }
+    CacheUse cacheUse() const { return m_eCacheUse; }
 
     // The catalogue requests (UI thread). They fill CAppData as their
     // descriptions in CDownloadModuleCatalogue.cpp say; lists are empty on failure.

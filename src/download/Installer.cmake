@@ -9,4 +9,5 @@ kz_add_library(kz_installer
     ${CMAKE_CURRENT_LIST_DIR}/CPackageStore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CInstallWorker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CPatchInstaller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StoredPackages.cpp
   DEPS kz_download kz_report kz_state kz_platform PkgConfig::MINIZIP ZLIB::ZLIB)
