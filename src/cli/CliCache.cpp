@@ -6,6 +6,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"
+#include "platform/Settings.h"
 
 void UseAnswerCache(CDownloadModule& engine, const CliOptions& options) {
     if (options.noCache) {
@@ -14,6 +15,12 @@ void UseAnswerCache(CDownloadModule& engine, const CliOptions& options) {
     }
     engine.SetAnswerCache(&CAnswerCache::Program(),
                           options.offline ? CDownloadModule::CacheUse::kOnly : CDownloadModule::CacheUse::kFallBack);
+    if (options.offline) {
+        // Offline by request means no network at all: no usage report either.
+        platform::Settings settings = platform::Settings::Get();
+        settings.reports = "false";
+        platform::Settings::Set(settings);
+    }
 }
 
 int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code) {

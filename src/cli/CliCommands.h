@@ -24,7 +24,8 @@ int RunRemove(const CliOptions& options, CliConsole& console);
 int RunCache(const CliOptions& options, CliConsole& console);
 
 // Points the engine at the answer cache as the options say: to fall back on
-// (default), only (--offline) or not at all (--no-cache).
+// (default), only (--offline, which also sends no report) or not at all
+// (--no-cache).
 void UseAnswerCache(CDownloadModule& engine, const CliOptions& options);
 // The exit code of a catalogue command that ended with `code`: when it used
 // cached answers, the line "offline: showing answers from <time>" (the oldest

@@ -99,11 +99,13 @@ TEST_F(CliOffline, OfflineUsesOnlyTheCacheAndNoCacheNeverTouchesIt) {
     ProcessResult online = Run({"page", "--tab", "鬼剑士"});
     ASSERT_EQ(online.exitCode, 0) << online.err;
     svc.server().ClearCatalogueRequests();
+    const size_t reportsBefore = svc.Reports().size();
     ProcessResult offline = Run({"page", "--tab", "鬼剑士", "--offline"});
     EXPECT_EQ(offline.exitCode, kExitOfflineCache) << offline.err;
     EXPECT_EQ(offline.out, online.out);
     EXPECT_NE(offline.err.find(kOfflineLine), std::string::npos);
     EXPECT_TRUE(svc.server().CatalogueRequests().empty()) << "--offline asks the service nothing";
+    EXPECT_EQ(svc.Reports().size(), reportsBefore) << "--offline sends no report";
 
     ProcessResult both = Run({"page", "--offline", "--no-cache"});
     EXPECT_EQ(both.exitCode, 2);
