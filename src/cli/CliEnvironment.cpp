@@ -1,4 +1,5 @@
 // The local side: folders, the game folder, the machine kind, and the clear action.
+#include <algorithm>
 #include <filesystem>
 
 #include "state/CAppData.h"
@@ -26,6 +27,30 @@ void FindGameFolder() {
     ResolveGameFolder(engine.m_client);
 }
 
+bool IsUrlSetting(const std::string& key) {
+    return key == "catalogue_url" || key == "gamepath_url" || key == "group_url" || key == "tutorial_url" ||
+           key == "product_url";
+}
+
+// A value as "info" may show it: the signing key only as set or not, addresses
+// without their user information.
+std::string ShownValue(const std::string& key, const std::string& value) {
+    if (key == "signing_key") return value.empty() ? "(not set)" : "(set)";
+    if (value.empty()) return "(empty)";
+    return IsUrlSetting(key) ? platform::RedactUrl(value) : value;
+}
+
+// Every effective setting and where it came from.
+void PrintSettings(CliConsole& console) {
+    platform::Settings settings = platform::Settings::Get();
+    console.Out("settings:");
+    for (const std::string& key : platform::Settings::Keys()) {
+        std::string line = "  " + key;
+        line.resize(std::max<size_t>(line.size() + 1, 24), ' ');
+        console.Out(line + ShownValue(key, *settings.Field(key)) + "  [" + settings.Source(key) + "]");
+    }
+}
+
 }  // namespace
 
 int RunInfo(const CliOptions&, CliConsole& console) {
@@ -41,6 +66,7 @@ int RunInfo(const CliOptions&, CliConsole& console) {
     PrintPrefixSearch(console);
     const std::string& url = platform::Settings::Get().catalogue_url;
     console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : platform::RedactUrl(url)));
+    PrintSettings(console);
     return kExitOk;
 }
 

@@ -417,6 +417,67 @@ TEST_F(Cli, CatalogueNamesCarryingTerminalCommandsArePrintedAsText) {
     }
 }
 
+// The settings as "info" shows them: every key, with its source, the secret
+// only as set, addresses without their user information; a bad line and a bad
+// value are named on stderr and everything else still applies.
+TEST_F(Cli, InfoShowsEverySettingWithItsSourceAndNamesTheBadOnes) {
+    const fs::path conf = dir / "bin" / "kzdnfbox.conf";
+    WriteFile(conf, "# mine\nthanks_text = from the file\ncodepage = BOGUS\nsigning key = SECRETKEY\n"
+                    "group_number = 12345\n");
+    settings.group_url = "https://user:pw@example.test/group";
+    std::map<std::string, std::string> env = Environment();
+    for (const char* builtIn : {"KZDNFBOX_THANKS_TEXT", "KZDNFBOX_CODEPAGE", "KZDNFBOX_GROUP_NUMBER",
+                                "KZDNFBOX_MAX_ANSWER_MB", "KZDNFBOX_PRODUCT_URL"})
+        env.erase(builtIn);
+    env["KZDNFBOX_REPORTS"] = "maybe";
+    ProcessResult r = RunProcess(Program(), {"info"}, env, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto line = [&](const std::string& key) {
+        size_t at = r.out.find("\n  " + key + " ");
+        return at == std::string::npos ? std::string() : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    };
+    for (const std::string& key : platform::Settings::Keys()) EXPECT_NE(line(key), "") << key << " missing:\n" << r.out;
+    const std::string file = conf.string();
+    EXPECT_NE(line("thanks_text").find("from the file  [" + file + ":2]"), std::string::npos) << line("thanks_text");
+    EXPECT_NE(line("group_number").find("12345  [" + file + ":5]"), std::string::npos) << line("group_number");
+    EXPECT_NE(line("codepage").find("(empty)  [built-in]"), std::string::npos) << line("codepage");
+    EXPECT_NE(line("max_answer_mb").find("64  [built-in]"), std::string::npos) << line("max_answer_mb");
+    EXPECT_NE(line("reports").find("true  [built-in]"), std::string::npos) << line("reports");
+    EXPECT_NE(line("signing_key").find("(set)  [environment KZDNFBOX_SIGNING_KEY]"), std::string::npos)
+        << line("signing_key");
+    EXPECT_NE(line("group_url").find("https://***@example.test/group  [environment KZDNFBOX_GROUP_URL]"),
+              std::string::npos)
+        << line("group_url");
+    EXPECT_NE(r.err.find(file + ":3: codepage \"BOGUS\" is not "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file + ":4: unknown setting \"signing key\"; the line is skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("environment KZDNFBOX_REPORTS: reports \"maybe\" is not "), std::string::npos) << r.err;
+    for (const std::string& secret : {settings.signing_key, std::string("SECRETKEY"), std::string("user:pw")}) {
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+    }
+}
+
+// With reports off a run sends nothing and leaves no machine id in the
+// program's registry store (in the XDG config folder); by default it does both.
+TEST_F(Cli, ReportsOffSendNothingAndStoreNoMachineId) {
+    settings.registry_file.clear();
+    const fs::path store = dir / "config" / "kzdnfbox" / "registry.reg";
+    settings.reports = "false";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"page", "--search", "鬼剑士"}, {"clear"}, {"apply", "1001"}}) {
+        ProcessResult r = Run(args);
+        EXPECT_NE(r.exitCode, -1) << args[0];
+    }
+    EXPECT_TRUE(svc.Reports().empty());
+    EXPECT_EQ(testsupport::ReadFile(store).find("unique_guid"), std::string::npos) << testsupport::ReadFile(store);
+
+    settings.reports.clear();  // unset: the default, on
+    ProcessResult r = Run({"page", "--search", "鬼剑士"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Reports(), (std::vector<Report>{{12, "鬼剑士"}}));
+    EXPECT_NE(testsupport::ReadFile(store).find("unique_guid"), std::string::npos);
+}
+
 TEST_F(Cli, AMalformedSettingsFileIsReportedWithoutVerbose) {
     WriteFile(dir / "bin" / "kzdnfbox.conf", "catalogue_url = https://example.invalid\nthis line is wrong\n");
     ProcessResult r = Run({"info"});
