@@ -144,7 +144,8 @@ bool CAnswerCache::Prepare(std::string& cause, bool& damaged) {
             return false;
         }
         // New: freed pages go back to the file system as the bound drops answers.
-        if ((rc = sqlite3_exec(m_db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        // Answers are blobs of kilobytes to megabytes: large pages keep their chains short.
+        if ((rc = sqlite3_exec(m_db, "PRAGMA page_size=65536; PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
             return fail(rc, "setting it up");
         const std::string setId = "PRAGMA application_id=" + std::to_string(kApplicationId);
         if ((rc = sqlite3_exec(m_db, setId.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "setting it up");
@@ -186,11 +187,11 @@ void CAnswerCache::NoteFailure(int rc, const char* what) {
     platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
 }
 
-void CAnswerCache::DropPastBound() {
+bool CAnswerCache::DropPastBound() {
     SqliteStatement total(m_db, "SELECT COALESCE(SUM(size), 0) FROM answers");
-    if (total.Step() != SQLITE_ROW) return;
+    if (total.Step() != SQLITE_ROW) return false;
     int64_t excess = total.Integer(0) - static_cast<int64_t>(m_boundBytes);
-    if (excess <= 0) return;
+    if (excess <= 0) return false;
     std::vector<int64_t> dropped;
     SqliteStatement oldest(m_db, "SELECT rowid, size FROM answers ORDER BY arrived, rowid");
     while (excess > 0 && oldest.Step() == SQLITE_ROW) {
@@ -198,12 +199,14 @@ void CAnswerCache::DropPastBound() {
         excess -= oldest.Integer(1);
     }
     for (int64_t rowid : dropped) SqliteStatement(m_db, "DELETE FROM answers WHERE rowid = ?1").Bind(1, rowid).Step();
+    return !dropped.empty();
 }
 
 bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::string_view body) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!EnsureOpen()) return false;
     int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bool dropped = false;
     if (rc == SQLITE_OK) {
         SqliteStatement insert(m_db,
                                "INSERT OR REPLACE INTO answers(endpoint, form, body, arrived, codepage, size)"
@@ -212,7 +215,7 @@ bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::
         const std::string codepage = platform::AnsiCodePage();
         rc = insert.Bind(1, endpoint).Bind(2, form).Bind(3, body).Bind(4, NowMs()).Bind(5, codepage).Bind(6, size).Step();
         if (rc == SQLITE_DONE) {
-            DropPastBound();
+            dropped = DropPastBound();
             rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         }
         if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -221,7 +224,8 @@ bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::
         NoteFailure(rc, "keeping an answer");
         return false;
     }
-    sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    // A replaced answer's pages are reused by the next; only the bound gives space back.
+    if (dropped) sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
     return true;
 }
 

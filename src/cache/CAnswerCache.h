@@ -76,7 +76,8 @@ private:
     void Disable(const std::string& cause);
     // A write or read failed with `rc`: a damaged file is set aside for a new one.
     void NoteFailure(int rc, const char* what);
-    void DropPastBound();
+    // True when answers were dropped.
+    bool DropPastBound();
 
     std::filesystem::path m_file;
     uint64_t m_boundBytes;
