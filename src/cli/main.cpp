@@ -5,7 +5,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "platform/Settings.h"
-#include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 
 namespace {
@@ -27,12 +26,15 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
     return kExitOk;
 }
 
+// What was wrong with the settings, on stderr whether verbose or not; loading
+// them also applies the code page.
+void ShowSettingsProblems(CliConsole& console) {
+    for (const std::string& problem : platform::Settings::Get().problems) console.Error(problem);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Loaded before the console silences the diagnostic lines: a malformed
-    // settings file is always reported.
-    platform::SetAnsiCodePage(platform::Settings::Get().codepage);
     std::vector<std::string> args(argv + 1, argv + argc);
     CliOptions options;
     std::string error;
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     CliConsole console(options.verbose);
+    ShowSettingsProblems(console);
     // Made before the engine, so that it outlives the engine's worker.
     CReportSender& reports = CReportSender::GetInstance();
     int code = RunCommand(options, console);

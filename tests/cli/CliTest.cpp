@@ -448,7 +448,9 @@ TEST_F(Cli, InfoShowsEverySettingWithItsSourceAndNamesTheBadOnes) {
     EXPECT_NE(line("group_url").find("https://***@example.test/group  [environment KZDNFBOX_GROUP_URL]"),
               std::string::npos)
         << line("group_url");
-    EXPECT_NE(r.err.find(file + ":3: codepage \"BOGUS\" is not "), std::string::npos) << r.err;
+    const std::string badCodePage = file + ":3: codepage \"BOGUS\" is not ";
+    ASSERT_NE(r.err.find(badCodePage), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(badCodePage, r.err.find(badCodePage) + 1), std::string::npos) << "said once:\n" << r.err;
     EXPECT_NE(r.err.find(file + ":4: unknown setting \"signing key\"; the line is skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("environment KZDNFBOX_REPORTS: reports \"maybe\" is not "), std::string::npos) << r.err;
     for (const std::string& secret : {settings.signing_key, std::string("SECRETKEY"), std::string("user:pw")}) {
