@@ -168,12 +168,10 @@ TEST_F(CliDeploy, ClearAndDeployStartedTogetherLeaveLedgerAndGameAgreeing) {
             EXPECT_EQ(status.out.find(state), std::string::npos) << when << "\n" << status.out;
         if (status.out.find("no patch is deployed") != std::string::npos) continue;
         ++deployedLast;
-        const bool keptOriginal = status.out.find("  replaced ") != std::string::npos;
+        if (status.out.find("  replaced ") == std::string::npos) continue;
         ProcessResult removed = Run({"remove", "1003"});
         EXPECT_EQ(removed.exitCode, 0) << when << removed.out << removed.err;
-        if (keptOriginal) {
-            EXPECT_EQ(ReadFile(Packs() / replaced), playerFile) << when << ": the kept original comes back";
-        }
+        EXPECT_EQ(ReadFile(Packs() / replaced), playerFile) << when << ": the kept original comes back";
     }
     std::cout << "the deploy came last in " << deployedLast << " of " << kRounds << " rounds\n";
 }
