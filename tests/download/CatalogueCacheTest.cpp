@@ -130,6 +130,38 @@ TEST_F(CatalogueCache, AnswersFromTheCacheOnlyWhenTheServiceCannotBeReached) {
     }
 }
 
+TEST_F(CatalogueCache, AnUntrustedCertificateFallsBackAndABadAnswerDoesNot) {
+    CDownloadModule online;
+    online.SetAnswerCache(&cache, CacheUse::kKeep);
+    online.LoadGameInfo();
+    ASSERT_EQ(CAppData::GetInstance().m_nGameId, service::kDemoGameId);
+
+    // An answer that arrived is the service's word, however bad: no fallback.
+    for (const char* fault : {"badjson@/front/gameInfo/list", "cut@/front/gameInfo/list"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(svc.SetFault(fault));
+        ResetStore();
+        CDownloadModule engine;
+        engine.SetAnswerCache(&cache, CacheUse::kFallBack);
+        engine.LoadGameInfo();
+        EXPECT_FALSE(engine.m_bAnswerFromCache);
+        EXPECT_NE(CAppData::GetInstance().m_nGameId, service::kDemoGameId);
+        svc.ClearFaults();
+    }
+
+    service::testing::RunningServiceOptions untrustedOptions;
+    untrustedOptions.untrustedCert = true;
+    service::testing::RunningService untrusted(untrustedOptions);
+    ASSERT_TRUE(untrusted.Start()) << untrusted.error();
+    platform::Settings::Set(untrusted.Settings());
+    ResetStore();
+    CDownloadModule engine;
+    engine.SetAnswerCache(&cache, CacheUse::kFallBack);
+    engine.LoadGameInfo();
+    EXPECT_TRUE(engine.m_bAnswerFromCache) << "a certificate not trusted is a service not reached";
+    EXPECT_EQ(CAppData::GetInstance().m_nGameId, service::kDemoGameId);
+}
+
 TEST_F(CatalogueCache, OnlyTheCacheSendsNothing) {
     CDownloadModule engine;
     engine.SetAnswerCache(&cache, CacheUse::kOnly);
