@@ -130,18 +130,6 @@ std::string ToolLabels(const std::vector<int32_t>& ids) {
     return text;
 }
 
-int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsole& console);
-
-}  // namespace
-
-int RunApply(const CliOptions& options, CliConsole& console) {
-    CDownloadModule& engine = CDownloadModule::get_instance();
-    UseAnswerCache(engine, options);
-    return OfflineOutcome(engine, console, ApplySelection(engine, options, console));
-}
-
-namespace {
-
 int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsole& console) {
     if (IsProcessRunning(u"DNF.exe")) {
         console.Error("the game is running (DNF.exe): close it and try again");
@@ -205,3 +193,9 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
 }
 
 }  // namespace
+
+int RunApply(const CliOptions& options, CliConsole& console) {
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    UseAnswerCache(engine, options);
+    return OfflineOutcome(engine, console, ApplySelection(engine, options, console));
+}
