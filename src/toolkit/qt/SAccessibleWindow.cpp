@@ -101,6 +101,8 @@ QAccessible::State SAccessibleWindow::state() const {
     QAccessible::State s = QAccessibleWidget::state();
     const SWindow* w = Window();
     const QAccessible::Role r = role();
+    // Radios and items take the focus from the keys (SFocusChain), not by policy.
+    if (w->IsClass("radio") || w->IsClass("itempanel")) s.focusable = true;
     if (IsToggle(r)) {
         s.checkable = true;
         s.checked = w->AccessibleChecked();

@@ -15,7 +15,7 @@ QWidget* GroupTarget(QWidget* parent) {
     QWidget* first = nullptr;
     for (QObject* o : parent->children()) {
         auto* radio = dynamic_cast<SRadioBox*>(o);
-        if (!radio || radio->isHidden() || !radio->isEnabled() || !(radio->focusPolicy() & Qt::TabFocus)) continue;
+        if (!radio || radio->isHidden() || !radio->isEnabled()) continue;
         if (radio->IsChecked()) return radio;
         if (!first) first = radio;
     }
@@ -32,7 +32,7 @@ void SFocusChain::Collect(QWidget* parent, std::vector<Stop>& out) {
             if (QWidget* item = view->FocusTarget()) out.push_back({item, view, false});
             continue;
         }
-        if (auto* radio = dynamic_cast<SRadioBox*>(w); radio && (radio->focusPolicy() & Qt::TabFocus)) {
+        if (dynamic_cast<SRadioBox*>(w)) {
             bool seen = false;
             for (const Stop& s : out) seen = seen || (s.radioGroup && s.scope == parent);
             if (QWidget* target = seen ? nullptr : GroupTarget(parent)) out.push_back({target, parent, true});

@@ -4,7 +4,10 @@
 // A group of radios of one parent is one stop (its checked radio; the arrow
 // keys move inside it), and so is a list or tile view (its current item; the
 // arrow keys move between items). Other windows are stops when they take Tab
-// focus ("focusable", edit boxes).
+// focus ("focusable", edit boxes). Radios and items keep Qt's "no focus"
+// policy: Qt's own choice of a first focus on activation (the first edit box)
+// stays, and a click does not take the focus; this chain and the arrow keys
+// give it to them.
 #include <vector>
 
 class QWidget;

@@ -10,9 +10,12 @@
 
 namespace soui {
 
-SItemPanel::SItemPanel(SPanelView* view) : SWindow(view), m_pView(view) {
+// Parented only once it is a whole item window: the accessibility bus asks
+// for a window's interface when it gets its parent, and a window still under
+// construction would be taken for a plain widget.
+SItemPanel::SItemPanel(SPanelView* view) : m_pView(view) {
+    setParent(view);
     m_bClickable = true;
-    setFocusPolicy(Qt::TabFocus);
 }
 
 bool SItemPanel::SetAttribute(const std::string& name, const std::string& value, bool loading) {

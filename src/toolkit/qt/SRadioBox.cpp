@@ -10,7 +10,6 @@ namespace soui {
 
 SRadioBox::SRadioBox() {
     m_bClickable = true;
-    setFocusPolicy(Qt::TabFocus);
     m_nTextMode = 0x0 | 0x4 | 0x20;
 }
 
