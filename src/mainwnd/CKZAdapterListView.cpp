@@ -46,6 +46,7 @@ void CKZAdapterListView::getView(int position, SWindow* pItem, const pugi::xml_n
         off->subscribeEvent(EVT_CMD, Subscriber(&CKZAdapterListView::OnTurnOffClick, this));
     }
     FillToolTexts(*row, *row, found->second);
+    SetToolAccessibleTexts(*pItem, found->second);
 }
 
 bool CKZAdapterListView::OnTurnOffClick(EventArgs* evt) {

@@ -1,5 +1,7 @@
 #include "mainwnd/CKZAdapterTileView.h"
 
+#include <QStringList>
+
 #include "state/CAppData.h"
 #include "mainwnd/ItemTemplate.h"
 #include "mainwnd/ToolItemTexts.h"
@@ -39,6 +41,11 @@ void CKZAdapterTileView::getView(int position, SWindow* pItem, const pugi::xml_n
         if (auto* pic = main->FindChildByName2<SImageWnd>("mod_pic_first")) pic->SetAttribute("skin", "skin_bkg");
         first->SetVisible(true);
         mod->SetVisible(false);
+        // The promotion tile is named by its own two lines of text.
+        QStringList lines;
+        for (SWindow* child : first->GetChildWindows())
+            if (child->IsClass("text")) lines << child->GetWindowText();
+        pItem->SetAccessibleTexts(lines.value(0), lines.value(1));
         return;
     }
     first->SetVisible(false);
@@ -63,6 +70,7 @@ void CKZAdapterTileView::getView(int position, SWindow* pItem, const pugi::xml_n
     if (on) on->SetVisible(!selected);
 
     FillToolTexts(*mod, *mod, found->second);
+    SetToolAccessibleTexts(*pItem, found->second);
 }
 
 int CKZAdapterTileView::ClickedIndex(EventArgs* evt) const {

@@ -102,6 +102,8 @@ protected:
     void OnLButtonUp(const QPoint& pt) override;
     // Enter in the search box runs the search, as its button does.
     bool OnKeyReturn() override;
+    // Page Up and Page Down in the tile view turn its page.
+    bool OnKeyPage(bool next) override;
     bool CanZoom() const override { return true; }
     intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;
 

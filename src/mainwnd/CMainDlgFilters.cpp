@@ -1,4 +1,5 @@
 // The main window's tag tabs, search box, page bar and (hidden) combo views.
+#include <QApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "toolkit/core/Events.h"
 #include "toolkit/qt/SComboView.h"
 #include "toolkit/qt/SEdit.h"
+#include "toolkit/qt/SListView.h"
 
 using namespace soui;
 
@@ -94,6 +96,23 @@ void CMainDlg::OnPageChanged(EventSwndStateChanged& evt) {
                                  " dwNewState:" + std::to_string(evt.dwNewState) + "\n");
     if (m_nTotalPages > 7) ApplyPageBar(PageBarAroundPage(m_nTotalPages, page));
     RequestTiles(page, false);
+}
+
+bool CMainDlg::OnKeyPage(bool next) {
+    auto* tiles = FindChildByName2<STileView>("mod_titleview");
+    auto* bar = FindChildByName2<SWindow>("wnd_page");
+    QWidget* focus = QApplication::focusWidget();
+    if (!tiles || !bar || !focus || !tiles->isAncestorOf(focus)) return false;
+    int page = 1;
+    for (SWindow* button : bar->GetChildWindows())
+        if (button->IsClass("radio") && button->IsChecked()) page = button->GetWindowText().toInt();
+    const int wanted = page + (next ? 1 : -1);
+    if (wanted < 1 || wanted > m_nTotalPages) return true;
+    // The page bar's own button, so that the bar follows as after a click.
+    for (SWindow* button : bar->GetChildWindows())
+        if (button->IsClass("radio") && button->IsVisible() && button->GetWindowText().toInt() == wanted)
+            button->PerformClick();
+    return true;
 }
 
 void CMainDlg::OnComboSelChanged(int nIndex, int nComboId) {

@@ -50,3 +50,9 @@ void FillToolTexts(soui::SWindow& item, soui::SWindow& tipOwner, const ToolInfo&
     SetText(item, "text_score", FormatToolScore(tool.score));
     SetText(item, "text_size", FormatToolSize(tool.size));
 }
+
+void SetToolAccessibleTexts(soui::SWindow& item, const ToolInfo& tool) {
+    const QString sep = QStringLiteral("，");
+    item.SetAccessibleTexts(ToolDisplayName(tool), FormatToolScore(tool.score) + sep + FormatToolCount(tool.count) +
+                                                       sep + FormatToolSize(tool.size));
+}

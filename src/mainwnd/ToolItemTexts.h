@@ -19,3 +19,6 @@ QString ToolDisplayName(const ToolInfo& tool);
 // Fills "text_modname", "text_count", "text_score" and "text_size" found in
 // `item` (a missing one is skipped) and sets the name as the tooltip of `tipOwner`.
 void FillToolTexts(soui::SWindow& item, soui::SWindow& tipOwner, const ToolInfo& tool);
+// What a screen reader says for the item of a tile or a row: the tool's name,
+// and its score, use count and size ("9.9分，113次，31.9M").
+void SetToolAccessibleTexts(soui::SWindow& item, const ToolInfo& tool);

@@ -53,6 +53,7 @@ bool CMessageDlg::OnInitDialog() {
     if (look) SetWindowText(Text(look->title));
     if (auto* text = FindChildByName2<soui::SStatic>("text_warning"))
         text->SetWindowText(m_strMessage);
+    SetAccessibleDescription(m_strMessage);
     ApplyButtons(m_nMode);
     return true;
 }
