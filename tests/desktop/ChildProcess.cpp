@@ -36,9 +36,17 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::map<st
         // dup2 onto itself clears close-on-exec for the child only.
         posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
     }
-    int rc = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (m_ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    int rc = posix_spawnp(&m_pid, args[0], &actions, &attributes, args.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) m_pid = -1;
+    m_group = rc == 0 && m_ownGroup ? m_pid : -1;
     return rc == 0;
 }
 
@@ -61,7 +69,21 @@ int ChildProcess::Wait(int ms) {
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
+bool ChildProcess::AnyLeft() {
+    if (m_group > 0) return ::kill(-m_group, 0) == 0;
+    return IsRunning();
+}
+
 void ChildProcess::Stop() {
+    if (m_group > 0) {
+        // The whole group: what the program started may outlive it otherwise.
+        ::kill(-m_group, SIGTERM);
+        Wait(3000);
+        for (int i = 0; i < 150 && AnyLeft(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (AnyLeft()) ::kill(-m_group, SIGKILL);
+        Wait(3000);
+        return;
+    }
     if (!IsRunning()) return;
     ::kill(m_pid, SIGTERM);
     if (Wait(3000) == -1 && IsRunning()) {
