@@ -374,12 +374,6 @@ bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<Removed
     return true;
 }
 
-bool CGameDeployer::ForgetFiles(const std::vector<fs::path>& deleted, std::string& error) {
-    if (deleted.empty()) return true;
-    CDeployLedger::Lock lock(m_folder);
-    return ForgetFilesLocked(deleted, error);
-}
-
 bool CGameDeployer::ForgetFilesLocked(const std::vector<fs::path>& deleted, std::string& error) {
     if (deleted.empty()) return true;
     CDeployLedger ledger(m_folder);

@@ -93,9 +93,8 @@ public:
                 std::string& error);
 
     // The clear action deleted these files from the game: their records go,
-    // with the kept files only they needed.
-    bool ForgetFiles(const std::vector<std::filesystem::path>& deleted, std::string& error);
-    // The same, for a caller that holds CDeployLedger::Lock of the data folder.
+    // with the kept files only they needed. The caller holds CDeployLedger::Lock
+    // of the data folder, from before the deletion on.
     bool ForgetFilesLocked(const std::vector<std::filesystem::path>& deleted, std::string& error);
 
 private:

@@ -5,6 +5,7 @@
 #include "state/CAppData.h"
 #include "deploy/DeployAfterInstall.h"
 #include "deploy/ClearPatchFiles.h"
+#include "platform/DebugOutput.h"
 #include "platform/NativePath.h"
 #include "mainwnd/CMainDlg.h"
 #include "report/ReportEvents.h"
@@ -22,7 +23,9 @@ void CMainDlg::ClearAppliedPatches() {
     if (!gameDir.empty()) {
         // Files that cannot be deleted are skipped; the user is told the same either way.
         ClearResult result = ClearPatchFiles(NativePath(gameDir), true, DeployDataFolder());
-        if (result.npkFiles > 0) ReportClearDone();
+        // No ImagePacks2 takes the path of a game that was not found: nothing searched, no clear report.
+        if (result.folder != ClearResult::Folder::Found) platform::OutputDebugStringA("clear: " + result.folderError);
+        else if (result.npkFiles > 0) ReportClearDone();
     }
     CMessageDlg done(QStringLiteral("Tamsel补丁已经全部清除！"), 3);
     done.DoModal(this);
