@@ -11,6 +11,7 @@
 #include "download/EventKZPackageDone.h"
 #include "download/IDownloadDlgCallback.h"
 #include "download/IInstallProgressView.h"
+#include "platform/IsPlainFileName.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
@@ -60,13 +61,7 @@ CPatchInstaller::~CPatchInstaller() {
     center.unsubscribeEvent(EventKZPackageDone::EventID, soui::Subscriber(&CPatchInstaller::OnEvent, this));
 }
 
-bool CPatchInstaller::IsPlainFolderName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) return false;
-    // Control characters would reach terminals and file managers as commands.
-    for (char16_t c : platform::AnsiToWide(name))
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
-    return true;
-}
+bool CPatchInstaller::IsPlainFolderName(const std::string& name) { return platform::IsPlainFileName(name); }
 
 bool CPatchInstaller::IsIdle() const { return m_queued.empty() && m_nDelivering == 0; }
 

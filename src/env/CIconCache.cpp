@@ -6,6 +6,7 @@
 #include "download/CDownloadModule.h"
 #include "download/DownloadFileTask.h"
 #include "platform/FileExists.h"
+#include "platform/IsPlainFileName.h"
 #include "platform/NativePath.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
@@ -14,9 +15,7 @@ CIconCache::CIconCache(ImageLoader loader, CDownloadModule& engine) : m_loader(s
 
 CIconCache::CIconCache(ImageLoader loader) : CIconCache(std::move(loader), CDownloadModule::get_instance()) {}
 
-bool CIconCache::IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
+bool CIconCache::IsPlainFileName(const std::string& name) { return platform::IsPlainFileName(name); }
 
 std::string CIconCache::IconSourceUrl(const std::string& toolIconUrl) {
     if (toolIconUrl.compare(0, 4, "http") == 0) return toolIconUrl;
