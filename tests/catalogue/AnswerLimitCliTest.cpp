@@ -39,7 +39,7 @@ protected:
             }
             res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
                 static const std::string chunk(kChunk, ' ');
-                if (offset == 0) return sink.write("{\"code\":200,\"data\":[", 21);
+                if (offset == 0) return sink.write("{\"code\":200,\"data\":[", 20);
                 if (offset >= kEndlessCap || stop) return false;
                 sentBytes = offset;
                 return sink.write(chunk.data(), chunk.size());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "HttpsFixture.h"
@@ -105,7 +106,8 @@ protected:
             res.set_chunked_content_provider("application/zip", [this](size_t offset, httplib::DataSink& sink) {
                 if (stop || offset > 64 * 1024) return false;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                return sink.write("PK0123456789abcdef0123456789abcdef0123456789abcdef0123456789ab", 64);
+                static const std::string piece = "PK" + std::string(62, '0');
+                return sink.write(piece.data(), piece.size());
             });
         });
     }
