@@ -26,15 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    // A bad line is named and skipped and the others apply: the same file read
+    // twice gives the same settings, and a refusal always says why.
     platform::Settings settings = platform::Settings::Defaults();
-    platform::Settings before = settings;
-    std::string error;
-    // A refused file leaves every setting as it was.
-    if (!settings.ApplyFile(file, error)) {
-        if (error.empty()) std::abort();
-        for (const std::string& key : platform::Settings::Keys())
-            if (*settings.Field(key) != *before.Field(key)) std::abort();
-    }
+    platform::Settings again = settings;
+    std::string error, errorAgain;
+    const bool applied = settings.ApplyFile(file, error);
+    if (!applied && error.empty()) std::abort();
+    if (again.ApplyFile(file, errorAgain) != applied || errorAgain != error) std::abort();
+    for (const std::string& key : platform::Settings::Keys())
+        if (*settings.Field(key) != *again.Field(key)) std::abort();
+    // Whatever the values, checking them ends in values of a known form.
+    settings.CheckValues();
     std::filesystem::remove(file);
     return 0;
 }
