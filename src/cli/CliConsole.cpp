@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/IsPlainFileName.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -57,9 +58,9 @@ std::string CliConsole::EscapeForTerminal(std::string_view utf8) {
             ++i;
             continue;
         }
-        if (codePoint < 0x20 || codePoint == 0x7F) text += Hex("\\x", codePoint, 2);
-        else if (codePoint >= 0x80 && codePoint <= 0x9F) text += Hex("\\u", codePoint, 4);
-        else text.append(utf8, i, length);
+        if (!platform::IsControlCharacter(codePoint)) text.append(utf8, i, length);
+        else if (codePoint < 0x80) text += Hex("\\x", codePoint, 2);
+        else text += Hex("\\u", codePoint, 4);
         i += length;
     }
     return text;

@@ -18,6 +18,7 @@
 #include "download/ZipEntryReader.h"
 #include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
+#include "platform/IsPlainFileName.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
@@ -138,7 +139,7 @@ uint64_t Megabytes(uint64_t bytes) { return bytes >> 20; }
 std::string Printable(std::u16string_view name) {
     std::u16string shown(name);
     for (char16_t& c : shown)
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) c = u'?';
+        if (platform::IsControlCharacter(c)) c = u'?';
     return platform::WideToUtf8(shown);
 }
 

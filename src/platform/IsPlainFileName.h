@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// C0 controls, DEL and the C1 controls (U+0080..U+009F): characters a terminal
+// or file manager may take as commands.
+bool IsControlCharacter(char32_t c);
+
 // `name` is narrow text in the ANSI code page.
 bool IsPlainFileName(const std::string& name);
 

@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "download/ExtractZip.h"
 #include "platform/NativePath.h"
 #include "install/TestZip.h"
 #include "platform/TextCodec.h"
+#include "support/BytesWritten.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+using testsupport::BytesWritten;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -45,17 +46,6 @@ protected:
     fs::path zip = dir / "package.zip";
     fs::path dest = dir / "inside" / "pkg";
 };
-
-// Bytes this process has handed to write() so far: what it wrote is an upper
-// bound of the disk it used at its peak.
-uint64_t BytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return 0;
-}
 
 // AddressSanitizer probes memory by writing to a pipe of its own (16 bytes a
 // probe), and those writes count above too; a sanitizer build allows for a few.

@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 
 #include "download/CPackageStore.h"
 #include "platform/NativePath.h"
 #include "install/InstallFixture.h"
 #include "install/TestZip.h"
+#include "support/BytesWritten.h"
 
 namespace fs = std::filesystem;
+using testsupport::BytesWritten;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -225,17 +226,6 @@ TEST_F(ArchiveInstallTest, DamagedEntriesFailTheirPackage) {
     EXPECT_TRUE(FileNames(OutputDir("crc201")).empty());
     EXPECT_TRUE(FileNames(OutputDir("cut202")).empty());
     EXPECT_FALSE(fs::exists(PackageDir("crc201")));
-}
-
-// Bytes this process has handed to write() so far: an upper bound of the disk
-// it used at its peak, whatever it removed since.
-uint64_t BytesWritten() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "wchar:") return value;
-    return 0;
 }
 
 std::string Noise(size_t size, uint32_t seed) {
