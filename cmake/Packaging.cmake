@@ -111,7 +111,9 @@ Browse a catalogue of patches for DNF (Dungeon & Fighter) by tab, search
 and page, turn patches on with a warning when two conflict, and apply them:
 each package is downloaded and extracted, and its NPK files are collected
 for the game's ImagePacks2 folder. Includes the window program kzdnfbox and
-the command-line program kzdnfbox-cli.")
+the command-line program kzdnfbox-cli.
+Before removing this package, take the patches deployed into the game out
+(kzdnfbox-cli remove --all, or 我的补丁 in the window).")
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME kzdnfbox-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION devel)
