@@ -8,8 +8,9 @@
 #include "cli/CliExitCode.h"
 #include "deploy/CGameDeployer.h"
 #include "deploy/DeployAfterInstall.h"
+#include "deploy/DeployStateText.h"
+#include "deploy/RemoveFromGame.h"
 #include "download/CDownloadModule.h"
-#include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
 #include "platform/NativePath.h"
 #include "env/ResolveGameFolder.h"
@@ -18,27 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* StateText(DeployFileState state) {
-    switch (state) {
-        case DeployFileState::Intact: return "intact";
-        case DeployFileState::NotInGame: return "not in game";
-        case DeployFileState::Missing: return "missing";
-        case DeployFileState::Changed: return "changed";
-    }
-    return "?";
-}
-
-const char* ActionText(RemovedFile::Action action) {
-    switch (action) {
-        case RemovedFile::Action::Deleted: return "deleted";
-        case RemovedFile::Action::Restored: return "restored the file it replaced";
-        case RemovedFile::Action::AlreadyGone: return "not in the game";
-        case RemovedFile::Action::LeftChanged: return "changed since it was placed; left as it is";
-        case RemovedFile::Action::Failed: return "could not be put back; left as it is";
-    }
-    return "?";
-}
 
 // The packages of this install whose output folder exists: every one of them
 // was delivered when the install ends without a failure.
@@ -101,7 +81,7 @@ int RunStatus(const CliOptions&, CliConsole& console) {
         console.Out(std::to_string(patch.toolId) + "  " + patch.package + "  version " + patch.version + "  in " +
                     patch.imagePacks.string() + note);
         for (const DeployedFileStatus& file : status.files)
-            console.Out(std::string("  ") + StateText(file.state) + "  " + file.file.name + "  " +
+            console.Out(std::string("  ") + DeployFileStateText(file.state) + "  " + file.file.name + "  " +
                         std::to_string(file.file.size) + " bytes  sha256 " + file.file.sha256 +
                         (file.file.replacedSha256.empty() ? "" : "  replaced " + file.file.replacedSha256));
     }
@@ -109,40 +89,31 @@ int RunStatus(const CliOptions&, CliConsole& console) {
 }
 
 int RunRemove(const CliOptions& options, CliConsole& console) {
-    if (IsProcessRunning(u"DNF.exe")) {
-        console.Error("the game is running (DNF.exe): close it and try again");
-        return kExitGameRunning;
-    }
+    using Outcome = RemoveReport::Outcome;
     PrepareLocalFolders();
-    // The ledger's records are trusted only for the current game's ImagePacks2.
-    const fs::path gameDir = CurrentGameFolder();
-    if (gameDir.empty()) {
-        console.Error("the game folder was not found (set game_dir): nothing was taken out of it");
-        return kExitGameNotFound;
+    const RemoveReport report =
+        RemoveFromGame(std::set<int32_t>(options.ids.begin(), options.ids.end()), options.all, CurrentGameFolder(), DeployDataFolder());
+    for (const RemovedFile& file : report.removed) console.Out(RemovedFileLine(file));
+    switch (report.outcome) {
+        case Outcome::Removed:
+            if (options.all && report.removed.empty()) console.Out("no patch is deployed in the game");
+            return kExitOk;
+        case Outcome::GameRunning:
+            console.Error("the game is running (DNF.exe): close it and try again");
+            return kExitGameRunning;
+        case Outcome::GameNotFound:
+            console.Error("the game folder was not found (set game_dir): nothing was taken out of it");
+            return kExitGameNotFound;
+        case Outcome::LedgerDamaged:
+            console.Error(report.error);
+            return kExitLedgerDamaged;
+        case Outcome::NotDeployed: break;
+        case Outcome::Incomplete:
+            console.Error("some files were left in the game and stay recorded (see status)");
+            return kExitRemoveIncomplete;
     }
-    std::vector<RemovedFile> removed;
-    std::vector<int32_t> notDeployed;
-    std::string error;
-    if (!CGameDeployer(DeployDataFolder(), gameDir)
-             .Remove(std::set<int32_t>(options.ids.begin(), options.ids.end()), removed, notDeployed, error)) {
-        console.Error(error);
-        return kExitLedgerDamaged;
-    }
-    bool complete = true;
-    for (const RemovedFile& file : removed) {
-        console.Out(std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action) +
-                    (file.cause.empty() ? "" : " (" + file.cause + ")"));
-        complete = complete && file.action != RemovedFile::Action::LeftChanged && file.action != RemovedFile::Action::Failed;
-    }
-    if (!notDeployed.empty()) {
-        std::string ids;
-        for (int32_t id : notDeployed) ids += " " + std::to_string(id);
-        console.Error("not deployed:" + ids);
-        return kExitBadSelection;
-    }
-    if (!complete) {
-        console.Error("some files were left in the game and stay recorded (see status)");
-        return kExitRemoveIncomplete;
-    }
-    return kExitOk;
+    std::string ids;
+    for (int32_t id : report.notDeployed) ids += " " + std::to_string(id);
+    console.Error("not deployed:" + ids);
+    return kExitBadSelection;
 }

@@ -106,6 +106,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             options.confirmed = true;
         } else if (options.command == CliCommand::Apply && word == "--deploy") {
             options.deploy = true;
+        } else if (options.command == CliCommand::Remove && word == "--all") {
+            options.all = true;
         } else if ((options.command == CliCommand::Apply || options.command == CliCommand::Remove) && !haveIds &&
                    word.rfind("--", 0) != 0) {
             haveIds = true;
@@ -118,8 +120,9 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             return false;
         }
     }
-    if (options.command == CliCommand::Remove && !haveIds) {
-        error = "remove needs the tool ids of the patches to take out (see the status command)";
+    if (options.command == CliCommand::Remove && haveIds == options.all) {
+        error = options.all ? "give either the tool ids or --all, not both"
+                            : "remove needs the tool ids of the patches to take out (see the status command), or --all";
         return false;
     }
     if (options.offline && options.noCache) {
@@ -144,8 +147,8 @@ const char* CliUsage() {
            "                                        (nothing is deleted without --yes)\n"
            "  info                                  show the folders, the game folder and the machine kind\n"
            "  status                                list the patches placed in the game and their files' state\n"
-           "  remove IDS                            take those patches' files out of the game, restoring\n"
-           "                                        what they replaced\n"
+           "  remove IDS | --all                    take those patches' files (or every deployed patch's)\n"
+           "                                        out of the game, restoring what they replaced\n"
            "  cache                                 show the answer cache's place, size, answer count and\n"
            "                                        the times of its oldest and newest answers\n"
            "  cache clear                           empty the answer cache\n"

@@ -7,7 +7,7 @@
 //   clear [--yes]                          delete the applied "!!!KZ_" files
 //   info                                   folders, game folder, cafe client
 //   status                                 what is deployed in the game
-//   remove IDS                             take those patches out of the game
+//   remove IDS|--all                       take those patches (or every one) out of the game
 //   cache [clear]                          the answer cache's place and size; empty it
 // tags, page and apply also take --offline (answers only from the cache) or
 // --no-cache (the cache neither read nor written).
@@ -27,6 +27,7 @@ struct CliOptions {
     std::vector<int32_t> ids; // the selection, in the order given
     bool confirmed = false;   // clear --yes
     bool deploy = false;      // apply --deploy
+    bool all = false;         // remove --all: every deployed patch
     bool offline = false;     // --offline: answers only from the answer cache
     bool noCache = false;     // --no-cache: the answer cache is not used
     bool clearCache = false;  // cache clear

@@ -320,6 +320,16 @@ bool CGameDeployer::Status(std::vector<DeployedPatchStatus>& patches, std::strin
 
 bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<RemovedFile>& removed,
                            std::vector<int32_t>& notDeployed, std::string& error) {
+    return RemoveChosen(toolIds, false, removed, notDeployed, error);
+}
+
+bool CGameDeployer::RemoveAll(std::vector<RemovedFile>& removed, std::string& error) {
+    std::vector<int32_t> notDeployed;
+    return RemoveChosen({}, true, removed, notDeployed, error);
+}
+
+bool CGameDeployer::RemoveChosen(const std::set<int32_t>& toolIds, bool all, std::vector<RemovedFile>& removed,
+                                 std::vector<int32_t>& notDeployed, std::string& error) {
     CDeployLedger::Lock lock(m_folder);
     if (!lock.Held()) {
         error = lock.Failure();
@@ -327,7 +337,7 @@ bool CGameDeployer::Remove(const std::set<int32_t>& toolIds, std::vector<Removed
     }
     CDeployLedger ledger(m_folder);
     if (!ledger.Load(error, GamePacks())) return false;
-    auto chosen = [&](const DeployedPatch& p) { return toolIds.count(p.toolId) > 0; };
+    auto chosen = [&](const DeployedPatch& p) { return all || toolIds.count(p.toolId) > 0; };
     for (int32_t id : toolIds)
         if (std::none_of(ledger.m_patches.begin(), ledger.m_patches.end(), [id](const DeployedPatch& p) { return p.toolId == id; }))
             notDeployed.push_back(id);

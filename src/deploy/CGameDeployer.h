@@ -91,6 +91,8 @@ public:
     // damaged (Failed). `notDeployed` gets the ids with no record.
     bool Remove(const std::set<int32_t>& toolIds, std::vector<RemovedFile>& removed, std::vector<int32_t>& notDeployed,
                 std::string& error);
+    // As Remove, for every patch the ledger records when the lock is taken.
+    bool RemoveAll(std::vector<RemovedFile>& removed, std::string& error);
 
     // The clear action deleted these files from the game: their records go,
     // with the kept files only they needed. The caller holds CDeployLedger::Lock
@@ -100,6 +102,9 @@ public:
 private:
     // The current game's ImagePacks2, or empty when the game is not known.
     std::filesystem::path GamePacks() const;
+    // Remove's work under the lock: the chosen patches, or all with `all`.
+    bool RemoveChosen(const std::set<int32_t>& toolIds, bool all, std::vector<RemovedFile>& removed,
+                      std::vector<int32_t>& notDeployed, std::string& error);
 
     std::filesystem::path m_folder;
     std::filesystem::path m_gameDir;

@@ -1,7 +1,11 @@
 // kzdnfbox-cli placing patches into the game and taking them back, and telling
 // where it looked for the game: the real program against the stand-in service.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -109,6 +113,57 @@ TEST_F(CliDeploy, ApplyDeploysStatusTellsAndRemoveRestoresByteExactly) {
     EXPECT_NE(Run({"status"}).out.find("no patch is deployed"), std::string::npos);
     EXPECT_EQ(Run({"remove", "1003"}).exitCode, 10) << "nothing of it is deployed any more";
     EXPECT_EQ(Run({"remove"}).exitCode, 2);
+}
+
+// "remove --all" takes every recorded patch out in one step, with remove's
+// checks and codes: a running game refuses it, a file changed by hand stays
+// (13), and once that file is as placed again the game is as before.
+TEST_F(CliDeploy, RemoveAllTakesEveryDeployedPatchOutAsRemoveDoes) {
+    ProcessResult plain = Run({"apply", "1003,1004"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto first = Contents(Output("kz_1003")), second = Contents(Output("kz_1004"));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const std::string replaced = first.begin()->first, edited = second.begin()->first;
+    WriteFile(Packs() / replaced, "the player's own file");
+    WriteFile(Packs() / "sprite_character.NPK", "the game's own");
+    const auto before = Contents(Packs());
+    ProcessResult applied = Run({"apply", "1003,1004", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    const auto deployed = Contents(Packs());
+
+    fs::copy_file("/bin/sleep", dir / "DNF.exe");
+    std::string program = (dir / "DNF.exe").string(), seconds = "30";
+    char* argv[] = {program.data(), seconds.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ProcessResult refused = Run({"remove", "--all"});
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(refused.exitCode, 6) << refused.err;
+    EXPECT_EQ(Contents(Packs()), deployed) << "nothing is touched while the game runs";
+
+    WriteFile(Packs() / edited, "changed by hand");
+    ProcessResult partial = Run({"remove", "--all"});
+    EXPECT_EQ(partial.exitCode, 13) << partial.out << partial.err;
+    EXPECT_EQ(ReadFile(Packs() / edited), "changed by hand");
+    EXPECT_EQ(ReadFile(Packs() / replaced), "the player's own file") << "the other patch is out, its original back";
+    ProcessResult status = Run({"status"});
+    EXPECT_EQ(status.out.find("1003  kz_1003"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("  changed  " + edited), std::string::npos) << status.out;
+
+    WriteFile(Packs() / edited, second.at(edited));
+    ProcessResult removed = Run({"remove", "--all"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    EXPECT_EQ(Contents(Packs()), before);
+    ProcessResult again = Run({"remove", "--all"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("no patch is deployed"), std::string::npos) << again.out;
+    EXPECT_EQ(Run({"remove", "--all", "1003"}).exitCode, 2);
+
+    settings.wineprefix = (dir / "no prefix here").string();
+    ProcessResult lost = Run({"remove", "--all"});
+    EXPECT_EQ(lost.exitCode, 8) << lost.out << lost.err;
 }
 
 TEST_F(CliDeploy, TheSettingDeploysAndClearEmptiesTheLedgerOfWhatItDeleted) {

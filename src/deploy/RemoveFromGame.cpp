@@ -1,0 +1,60 @@
+#include "deploy/RemoveFromGame.h"
+
+#include "env/IsProcessRunning.h"
+#include "platform/DebugOutput.h"
+
+namespace {
+
+const char* ActionText(RemovedFile::Action action) {
+    switch (action) {
+        case RemovedFile::Action::Deleted: return "deleted";
+        case RemovedFile::Action::Restored: return "restored the file it replaced";
+        case RemovedFile::Action::AlreadyGone: return "not in the game";
+        case RemovedFile::Action::LeftChanged: return "changed since it was placed; left as it is";
+        case RemovedFile::Action::Failed: return "could not be put back; left as it is";
+    }
+    return "?";
+}
+
+bool LeftInGame(const RemovedFile& file) {
+    return file.action == RemovedFile::Action::LeftChanged || file.action == RemovedFile::Action::Failed;
+}
+
+}  // namespace
+
+std::string RemovedFileLine(const RemovedFile& file) {
+    return std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action) +
+           (file.cause.empty() ? "" : " (" + file.cause + ")");
+}
+
+RemoveReport RemoveFromGame(const std::set<int32_t>& toolIds, bool all, const std::filesystem::path& gameDir,
+                            const std::filesystem::path& dataFolder) {
+    using Outcome = RemoveReport::Outcome;
+    RemoveReport report;
+    if (IsProcessRunning(u"DNF.exe")) {
+        report.outcome = Outcome::GameRunning;
+        report.error = "the game is running (DNF.exe)";
+    } else if (gameDir.empty()) {
+        // The ledger's records are trusted only for the current game's ImagePacks2.
+        report.outcome = Outcome::GameNotFound;
+        report.error = "the game folder was not found";
+    }
+    if (report.outcome != Outcome::Removed) {
+        platform::OutputDebugStringA("remove refused: " + report.error);
+        return report;
+    }
+    CGameDeployer deployer(dataFolder, gameDir);
+    const bool done = all ? deployer.RemoveAll(report.removed, report.error)
+                          : deployer.Remove(toolIds, report.removed, report.notDeployed, report.error);
+    for (const RemovedFile& file : report.removed) platform::OutputDebugStringA("remove: " + RemovedFileLine(file));
+    if (!done) {
+        report.outcome = Outcome::LedgerDamaged;
+        platform::OutputDebugStringA("remove failed: " + report.error);
+    } else if (!report.notDeployed.empty()) {
+        report.outcome = Outcome::NotDeployed;
+    } else {
+        for (const RemovedFile& file : report.removed)
+            if (LeftInGame(file)) report.outcome = Outcome::Incomplete;
+    }
+    return report;
+}
