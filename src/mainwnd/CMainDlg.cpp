@@ -199,6 +199,8 @@ bool CMainDlg::OnCommand(const std::string& name) {
     else if (name == "btn_downloadfile") OnBtnHistory();
     else if (name == "mod_btn_help") OnBtnHelp();
     else if (name == "mod_btn_state") OnBtnDisclaimer();
+    else if (name == "btn_settings") OnBtnSettings();
+    else if (name == "btn_mypatches") OnBtnMyPatches();
     else return false;
     return true;
 }
@@ -233,6 +235,8 @@ void CMainDlg::OnTrayNotify(unsigned mouseMsg) {
     } else if (mouseMsg == WM_RBUTTONDOWN) {
         int command = m_pTray->RunMenu();
         if (command == CTrayIcon::kCmdShow) BringToFront();
+        else if (command == CTrayIcon::kCmdSettings) OnBtnSettings();
+        else if (command == CTrayIcon::kCmdMyPatches) OnBtnMyPatches();
         else if (command == CTrayIcon::kCmdExit) PostMessage(WM_CLOSE);
     }
 }

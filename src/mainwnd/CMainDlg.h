@@ -137,6 +137,10 @@ private:
     void OnBtnHistory();
     void OnBtnHelp();
     void OnBtnDisclaimer();
+    // The settings dialog, from the caption and the tray menu (CMainDlgSettings.cpp).
+    void OnBtnSettings();
+    // What the program put where, with undo (CMainDlgMyPatches.cpp).
+    void OnBtnMyPatches();
     // The support panel's group number, thank-you line and QR code from the settings.
     void ShowSupportTexts();
     void OnBtnJoinGroup();

@@ -20,7 +20,10 @@ struct MenuEntry {
     int id;
     const char* text;
 };
-constexpr MenuEntry kEntries[] = {{CTrayIcon::kCmdShow, "打开ZARez"}, {CTrayIcon::kCmdExit, "退出"}};
+constexpr MenuEntry kEntries[] = {{CTrayIcon::kCmdShow, "打开ZARez"},
+                                  {CTrayIcon::kCmdSettings, "设置"},
+                                  {CTrayIcon::kCmdMyPatches, "我的补丁"},
+                                  {CTrayIcon::kCmdExit, "退出"}};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's icon in the notification area (SShellNotifyIcon) and its
-// two-entry menu in the program's menu skin (SMenuEx). A click on the icon reaches the owner as the message
+// menu in the program's menu skin (SMenuEx). A click on the icon reaches the owner as the message
 // kCallbackMsg with the mouse message (WM_LBUTTONDOWN, WM_RBUTTONDOWN) as
 // lParam; the owner then calls RunMenu for a right click. UI thread only.
 #include <QPoint>
@@ -24,6 +24,8 @@ public:
     static constexpr int kIconId = 100;
     static constexpr int kCmdShow = 101;
     static constexpr int kCmdExit = 102;
+    static constexpr int kCmdSettings = 103;
+    static constexpr int kCmdMyPatches = 104;
 
     explicit CTrayIcon(soui::SHostWnd* owner);
     ~CTrayIcon();

@@ -30,7 +30,7 @@ protected:
     std::vector<std::string> m_menuTexts;
 };
 
-TEST_F(MainWndTrayTest, TheIconIsAddedWithItsTipAndTheMenuHasItsTwoEntries) {
+TEST_F(MainWndTrayTest, TheIconIsAddedWithItsTipAndTheMenuHasItsEntries) {
     OpenMainWindow();
     ASSERT_NE(m_dlg->TrayIcon(), nullptr);
     EXPECT_TRUE(m_dlg->TrayIcon()->IsAdded());
@@ -48,14 +48,14 @@ TEST_F(MainWndTrayTest, TheIconIsAddedWithItsTipAndTheMenuHasItsTwoEntries) {
         EXPECT_STREQ(item.attribute("font").value(), "size:12");
         items.push_back(std::to_string(item.attribute("id").as_int()) + " " + item.text().get());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{"101 打开ZARez", "102 退出"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"101 打开ZARez", "103 设置", "104 我的补丁", "102 退出"}));
 
     // The skinned menu takes them as they are.
     soui::SMenuEx menu;
     ASSERT_TRUE(menu.LoadMenu(root));
-    ASSERT_EQ(menu.Items().size(), 2u);
+    ASSERT_EQ(menu.Items().size(), 4u);
     EXPECT_EQ(menu.Items()[0].text, QStringLiteral("打开ZARez"));
-    EXPECT_EQ(menu.Items()[1].id, 102);
+    EXPECT_EQ(menu.Items()[3].id, 102);
 }
 
 TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
@@ -63,7 +63,7 @@ TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
     m_dlg->ShowWindow(soui::SW_HIDE);
     MenuAnswers(0);
     RightClickTray();
-    EXPECT_EQ(m_menuTexts, (std::vector<std::string>{"101 打开ZARez", "102 退出"}));
+    EXPECT_EQ(m_menuTexts, (std::vector<std::string>{"101 打开ZARez", "103 设置", "104 我的补丁", "102 退出"}));
     EXPECT_FALSE(m_dlg->isVisible());
     EXPECT_TRUE(m_dlg->IsWindow());
 
