@@ -21,6 +21,8 @@ public:
 
     // HTTP status of the last request; 0 until one produced a status.
     int32_t responseCode = 0;
+    // The libcurl code the last request returned, for ClassifyTransfer.
+    int lastCode = 0;
     // Why a limit ended the last request ("the answer is larger than 64 MB
     // (max_answer_mb)"); empty when none did.
     std::string limitCause;

@@ -3,6 +3,7 @@
 
 #include "state/CAppData.h"
 #include "cli/CliCommands.h"
+#include "catalogue/ServiceFailure.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"
 #include "platform/RedactUrl.h"
@@ -29,11 +30,44 @@ void PrintTags(CliConsole& console, const char* title, const std::set<TagInfo>& 
     for (const TagInfo& tag : tags) console.Out("  " + std::to_string(tag.tagId) + "  " + CliConsole::EscapeForTerminal(CliConsole::FromWide(tag.tagName)));
 }
 
+ServiceFailure LastFailure(const CDownloadModule& engine) {
+    const CHttpClient& client = engine.m_client;
+    return ClassifyTransfer(client.lastCode, client.responseCode, client.limitCause);
+}
+
+std::string CatalogueAddress() { return platform::RedactUrl(platform::Settings::Get().catalogue_url); }
+
+// "<message>: <cause>", the cause of the last transfer, when it had one.
+std::string WithTransferCause(const CDownloadModule& engine, const std::string& message) {
+    const ServiceFailure failure = LastFailure(engine);
+    if (failure.cause == ServiceFailureCause::kNone) return message + " (" + CatalogueAddress() + ")";
+    return message + ": " + DescribeForCli(failure, CatalogueAddress());
+}
+
+// The exit code for a catalogue service that gave no answer: the untrusted
+// certificate and the address that is not https:// have their own.
+int UnreachableExit(const CDownloadModule& engine) {
+    switch (LastFailure(engine).cause) {
+        case ServiceFailureCause::kCertificateUntrusted:
+            return kExitCertificateUntrusted;
+        case ServiceFailureCause::kPlainHttpRefused:
+            return kExitNotHttps;
+        default:
+            return kExitServiceUnreachable;
+    }
+}
+
 }  // namespace
 
 std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message) {
-    const std::string& cause = engine.m_client.limitCause;
-    return cause.empty() ? message : message + ": " + cause;
+    ServiceFailure failure = LastFailure(engine);
+    if (failure.cause == ServiceFailureCause::kHttpStatus)
+        return message + ": " + DescribeForCli(failure, CatalogueAddress());
+    // An answer that came whole and still was not usable could not be read.
+    if (failure.cause == ServiceFailureCause::kNone) failure.cause = ServiceFailureCause::kUnreadableAnswer;
+    std::string status;
+    if (failure.httpStatus != 0) status = " (HTTP status " + std::to_string(failure.httpStatus) + ")";
+    return message + status + ": " + DescribeForCli(failure, CatalogueAddress());
 }
 
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
@@ -48,12 +82,11 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
         return kExitServiceUnreachable;
     }
     if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
-        console.Error("the catalogue service at " + platform::RedactUrl(url) + " cannot be reached");
-        return kExitServiceUnreachable;
+        console.Error(WithTransferCause(engine, "the catalogue service cannot be reached"));
+        return UnreachableExit(engine);
     }
     if (CAppData::GetInstance().m_nGameId == 0) {
-        console.Error(WithAnswerCause(engine, "the catalogue service did not name the game (HTTP status " +
-                                                  std::to_string(engine.m_client.responseCode) + ")"));
+        console.Error(WithAnswerCause(engine, "the catalogue service did not name the game"));
         return kExitServiceAnswer;
     }
     return kExitOk;
@@ -100,14 +133,15 @@ int ShowPage(CDownloadModule& engine, const CliOptions& options, CliConsole& con
     std::vector<ToolInfo> tools = engine.QueryToolPage(options.page, app.m_strTagFilter, app.m_strSearchText);
     if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
         // Offline, a page answered before is shown; one never asked has no answer.
-        console.Error(engine.m_nOldestCachedMs != 0 || engine.cacheUse() == CDownloadModule::CacheUse::kOnly
-                          ? "offline: the answer cache holds no answer for this page"
-                          : "the catalogue service cannot be reached");
-        return kExitServiceUnreachable;
+        if (engine.m_nOldestCachedMs != 0 || engine.cacheUse() == CDownloadModule::CacheUse::kOnly) {
+            console.Error("offline: the answer cache holds no answer for this page");
+            return kExitServiceUnreachable;
+        }
+        console.Error(WithTransferCause(engine, "the catalogue service cannot be reached"));
+        return UnreachableExit(engine);
     }
     if (!engine.m_bAnswerUsable) {
-        console.Error(WithAnswerCause(engine, "the catalogue service sent no usable page (HTTP status " +
-                                                  std::to_string(engine.m_client.responseCode) + ")"));
+        console.Error(WithAnswerCause(engine, "the catalogue service sent no usable page"));
         return kExitServiceAnswer;
     }
     std::string heading = "page " + std::to_string(options.page) + " of " + std::to_string(app.m_nPageCount);

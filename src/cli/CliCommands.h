@@ -10,8 +10,9 @@ class CDownloadModule;
 // The first request of every run: the game's ids. kExitOk, or the failure code
 // with its message (service not set, unreachable, or no "DNF_CN" game).
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console);
-// `message`, followed by the limit that refused the last catalogue answer when
-// one did: "<message>: the answer is larger than 64 MB (max_answer_mb)".
+// `message` about a catalogue answer that could not be used, followed by why:
+// "<message>: the service answered HTTP status 404", "<message> (HTTP status
+// 200): the answer is larger than 64 MB (max_answer_mb)", "... cannot be read".
 std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message);
 
 int RunTags(const CliOptions& options, CliConsole& console);

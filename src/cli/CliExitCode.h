@@ -18,4 +18,6 @@ enum CliExitCode : int {
     kExitNoImagePacks = 15,       // clear: the game folder has no ImagePacks2 folder
     kExitOfflineCache = 16,       // done, but with answers from the cache: the service could not be reached
     kExitCacheUnusable = 17,      // cache: the answer cache cannot be opened or emptied
+    kExitCertificateUntrusted = 18,  // the catalogue service's certificate is not trusted (ca_file)
+    kExitNotHttps = 19,           // the catalogue service's address, or a redirect, is not https://
 };

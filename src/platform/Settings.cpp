@@ -262,6 +262,8 @@ void Settings::CheckValues() {
         value = *defaults.Field(rule.key);
         sources.erase(rule.key);
     }
+    // The request paths begin with "/": a trailing one here would double it.
+    while (catalogue_url.size() > 8 && catalogue_url.back() == '/') catalogue_url.pop_back();
 }
 
 std::filesystem::path Settings::FilePath() {
