@@ -2,10 +2,7 @@
 // where it looked for the game: the real program against the stand-in service.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -132,14 +129,12 @@ TEST_F(CliDeploy, RemoveAllTakesEveryDeployedPatchOutAsRemoveDoes) {
     ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
     const auto deployed = Contents(Packs());
 
-    fs::copy_file("/bin/sleep", dir / "DNF.exe");
-    std::string program = (dir / "DNF.exe").string(), seconds = "30";
-    char* argv[] = {program.data(), seconds.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    fs::copy_file("/bin/sleep", dir / "DNF.exe");  // a running game, by its name
+    StartedProcess game = StartProcess(dir / "DNF.exe", {"30"}, {}, dir.path(), "game");
+    ASSERT_GT(game.pid, 0);
     ProcessResult refused = Run({"remove", "--all"});
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(game.pid, SIGKILL);
+    WaitForProcess(game);
     EXPECT_EQ(refused.exitCode, 6) << refused.err;
     EXPECT_EQ(Contents(Packs()), deployed) << "nothing is touched while the game runs";
 
