@@ -1,0 +1,156 @@
+#include "ui/CMyPatchesDlg.h"
+
+#include <algorithm>
+
+#include "deploy/DeployStateText.h"
+#include "deploy/RemoveFromGame.h"
+#include "platform/IsNpkFileName.h"
+#include "toolkit/core/Events.h"
+#include "toolkit/qt/SListView.h"
+#include "toolkit/qt/SStatic.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString FileCount(size_t count) { return QStringLiteral("%1个NPK文件").arg(count); }
+
+// The NPK files directly in `folder`.
+size_t NpkFilesIn(const fs::path& folder) {
+    size_t count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && IsNpkFileName(it->path().filename().string())) ++count;
+    }
+    return count;
+}
+
+QString RemoveOutcomeText(const RemoveReport& report, const QString& name) {
+    using Outcome = RemoveReport::Outcome;
+    switch (report.outcome) {
+        case Outcome::Removed: return QStringLiteral("已移除 %1，游戏文件已还原").arg(name);
+        case Outcome::GameRunning: return QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！");
+        case Outcome::GameNotFound: return QStringLiteral("没有找到游戏目录，游戏中的文件未做改动");
+        case Outcome::LedgerDamaged: return QStringLiteral("放置记录无法读写，未做改动：") + Utf8(report.error);
+        case Outcome::NotDeployed: return QStringLiteral("%1 已不在放置记录中").arg(name);
+        case Outcome::Incomplete:
+            return QStringLiteral("%1 有文件在放入游戏后被改动或无法还原，这些文件保持原样").arg(name);
+    }
+    return {};
+}
+
+}  // namespace
+
+CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear)
+    : soui::SHostDialog("LAYOUT:XML_DLG_MYPATCHES"),
+      m_places(std::move(places)),
+      m_clear(std::move(clear)),
+      m_pDeployed(new CMyPatchesAdapter([this](int32_t id) { RemovePatch(id); })),
+      m_pOutput(new CMyPatchesAdapter(nullptr)) {}
+
+CMyPatchesDlg::~CMyPatchesDlg() {
+    m_pDeployed->Release();
+    m_pOutput->Release();
+}
+
+QString CMyPatchesDlg::StateText(DeployFileState state) {
+    switch (state) {
+        case DeployFileState::Intact: return QStringLiteral("完好");
+        case DeployFileState::NotInGame: return QStringLiteral("未在游戏中");
+        case DeployFileState::Missing: return QStringLiteral("已缺失");
+        case DeployFileState::Changed: return QStringLiteral("已被改动");
+    }
+    return {};
+}
+
+bool CMyPatchesDlg::OnInitDialog() {
+    if (auto* list = FindChildByName2<soui::SListView>("lv_deployed")) list->SetAdapter(m_pDeployed);
+    if (auto* list = FindChildByName2<soui::SListView>("lv_output")) list->SetAdapter(m_pOutput);
+    SetWindowText(QStringLiteral("我的补丁"));
+    Refresh();
+    return true;
+}
+
+const std::vector<MyPatchRow>& CMyPatchesDlg::DeployedRows() const { return m_pDeployed->Rows(); }
+
+const std::vector<MyPatchRow>& CMyPatchesDlg::OutputRows() const { return m_pOutput->Rows(); }
+
+QString CMyPatchesDlg::StatusText() const { return m_strStatus; }
+
+void CMyPatchesDlg::SetStatus(const QString& text) {
+    m_strStatus = text;
+    if (auto* line = FindChildByName2<soui::SStatic>("text_status")) line->SetWindowText(text);
+}
+
+std::vector<MyPatchRow> CMyPatchesDlg::ReadDeployed() {
+    std::vector<MyPatchRow> rows;
+    std::vector<DeployedPatchStatus> patches;
+    std::string error;
+    if (!CGameDeployer(m_places.deployFolder, m_places.gameDir).Status(patches, error)) {
+        SetStatus(QStringLiteral("放置记录无法读取：") + Utf8(error));
+        return rows;
+    }
+    for (const DeployedPatchStatus& status : patches) {
+        MyPatchRow row;
+        row.toolId = status.patch.toolId;
+        row.name = Utf8(status.patch.package);
+        row.detail = FileCount(status.files.size()) + QStringLiteral("，在 ") +
+                     QString::fromStdString(status.patch.imagePacks.string());
+        row.state = StateText(PatchStateOf(status));
+        row.removable = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<MyPatchRow> CMyPatchesDlg::ReadOutput() const {
+    std::vector<MyPatchRow> rows;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_places.outputDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) continue;
+        MyPatchRow row;
+        row.name = QString::fromStdString(it->path().filename().string());
+        row.detail = FileCount(NpkFilesIn(it->path()));
+        rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const MyPatchRow& a, const MyPatchRow& b) { return a.name < b.name; });
+    return rows;
+}
+
+void CMyPatchesDlg::Refresh() {
+    m_pDeployed->SetRows(ReadDeployed());
+    m_pOutput->SetRows(ReadOutput());
+    if (auto* none = FindChildByName2<soui::SStatic>("text_nodeployed")) none->SetVisible(DeployedRows().empty());
+}
+
+void CMyPatchesDlg::RemovePatch(int32_t toolId) {
+    QString name = QString::number(toolId);
+    for (const MyPatchRow& row : DeployedRows())
+        if (row.toolId == toolId) name = row.name;
+    const RemoveReport report = RemoveFromGame({toolId}, false, m_places.gameDir, m_places.deployFolder);
+    Refresh();
+    SetStatus(RemoveOutcomeText(report, name));
+}
+
+void CMyPatchesDlg::OnBtnClear() {
+    if (m_clear) m_clear();
+    Refresh();
+}
+
+bool CMyPatchesDlg::_HandleEvent(soui::EventArgs* evt) {
+    if (evt->GetID() == soui::EVT_CMD) {
+        if (evt->nameFrom == "btn_close") {
+            EndDialog(IDCANCEL_CODE);
+            return true;
+        }
+        if (evt->nameFrom == "btn_clear_all") {
+            OnBtnClear();
+            return true;
+        }
+    }
+    return soui::SHostDialog::_HandleEvent(evt);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// 我的补丁: what the program put where. The patches in the output folder (one
+// folder per package with its NPK files) and the patches placed in the game
+// (from the deploy ledger), each with its state as the deploy status computes
+// it (intact, changed, missing); "移除" takes a patch out of the game as the
+// command line's remove does, and "一键还原" runs the owner's clear flow.
+// Outcomes show in the status line "text_status". Modal; UI thread only.
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "deploy/CGameDeployer.h"
+#include "toolkit/qt/SHostDialog.h"
+#include "ui/CMyPatchesAdapter.h"
+
+class CMyPatchesDlg : public soui::SHostDialog {
+public:
+    struct Places {
+        std::filesystem::path gameDir;       // empty: the game was not found
+        std::filesystem::path outputDir;     // m_strDnfModDir
+        std::filesystem::path deployFolder;  // the ledger's folder (DeployDataFolder())
+    };
+    using ClearFlow = std::function<void()>;
+
+    CMyPatchesDlg(Places places, ClearFlow clear);
+    ~CMyPatchesDlg() override;
+
+    // Reads the output folder and the ledger again and shows them.
+    void Refresh();
+    // Takes the patch `toolId` out of the game and puts back what it replaced.
+    void RemovePatch(int32_t toolId);
+
+    const std::vector<MyPatchRow>& DeployedRows() const;
+    const std::vector<MyPatchRow>& OutputRows() const;
+    QString StatusText() const;
+
+    // The window's word for a state of the deploy status.
+    static QString StateText(DeployFileState state);
+
+    bool _HandleEvent(soui::EventArgs* evt) override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    std::vector<MyPatchRow> ReadDeployed();
+    std::vector<MyPatchRow> ReadOutput() const;
+    void SetStatus(const QString& text);
+    void OnBtnClear();
+
+    Places m_places;
+    ClearFlow m_clear;
+    CMyPatchesAdapter* m_pDeployed;
+    CMyPatchesAdapter* m_pOutput;
+    QString m_strStatus;
+};
