@@ -100,9 +100,21 @@ void CReportSender::Run() {
         m_bSending = true;
         const long limit = TimeLimitFor(std::chrono::steady_clock::now());
         lock.unlock();
-        PostReport(item.body, item.target, limit, &m_abort);  // a failed report is lost
+        std::string cause;
+        const bool sent = PostReport(item.body, item.target, limit, &m_abort, &cause);  // a failed report is lost
+        if (!m_abort) NoteOutcome(sent, cause);
         lock.lock();
         m_bSending = false;
         if (m_queue.empty()) m_drained.notify_all();
     }
+}
+
+void CReportSender::NoteOutcome(bool sent, const std::string& cause) {
+    if (sent) {
+        m_bDropping = false;
+        return;
+    }
+    if (m_bDropping) return;
+    m_bDropping = true;
+    platform::OutputDebugStringA("usage reports are dropped until one goes through: " + cause);
 }

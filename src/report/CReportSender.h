@@ -4,7 +4,10 @@
 // raised, each with its own 5-second limit (PostReport). Callers never wait for
 // the network.
 //
-// Failures: a report that fails is lost, as a synchronous one would be. When the
+// Failures: a report that fails is lost, as a synchronous one would be; no
+// report is kept for later. A run of failed reports (the service cannot be
+// reached, as offline) gives one debugger line at its first report, not one
+// per report; the next report that goes through ends the run. When the
 // queue is full the oldest waiting report is dropped and a debugger line says
 // so. After Shutdown, or once the process-wide sender is gone, reports are
 // dropped with a debugger line.
@@ -54,6 +57,8 @@ private:
         ReportTarget target;
     };
     void Run();
+    // After a post: the first failure of a run says so once.
+    void NoteOutcome(bool sent, const std::string& cause);
     long TimeLimitFor(std::chrono::steady_clock::time_point now) const;
 
     mutable std::mutex m_lock;
@@ -63,6 +68,7 @@ private:
     bool m_bSending = false;
     bool m_bStopping = false;
     bool m_bHasDeadline = false;
+    bool m_bDropping = false;  // in a run of failed reports (sender thread only)
     std::chrono::steady_clock::time_point m_deadline;
     std::atomic<bool> m_abort{false};
     std::thread m_thread;

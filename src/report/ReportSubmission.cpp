@@ -65,10 +65,18 @@ bool PostReport(const std::string& body) {
 }
 
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
-                const std::atomic<bool>* abort) {
-    if (target.signingKey.empty() || !IsPlainHost(target.host)) return false;
+                const std::atomic<bool>* abort, std::string* cause) {
+    std::string ignored;
+    std::string& why = cause ? *cause : ignored;
+    if (target.signingKey.empty() || !IsPlainHost(target.host)) {
+        why = target.signingKey.empty() ? "no signing key" : "no usable report host";
+        return false;
+    }
     platform::CurlHandle curl;
-    if (!curl) return false;
+    if (!curl) {
+        why = "the transfer library cannot start";
+        return false;
+    }
     CURL* h = curl.get();
     const std::string url = "https://" + target.host + "/commonReport/report";
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::clamp(timeLimitMs, 1L, kReportTimeLimitMs));
@@ -95,5 +103,7 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    return curl_easy_perform(h) == CURLE_OK;
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) why = curl_easy_strerror(rc);
+    return rc == CURLE_OK;
 }

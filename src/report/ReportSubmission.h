@@ -30,9 +30,10 @@ constexpr long kReportTimeLimitMs = 5000;
 // certificate and name. True when the request completed without a transport
 // error (any HTTP status counts as delivered). False, without sending, when the
 // signing key or a usable report host is not set. When `abort` becomes true the
-// transfer ends at once and counts as failed.
+// transfer ends at once and counts as failed. On failure `cause` (when given)
+// says why in a few words.
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs = kReportTimeLimitMs,
-                const std::atomic<bool>* abort = nullptr);
+                const std::atomic<bool>* abort = nullptr, std::string* cause = nullptr);
 // The same to the target of the current settings, with the full limit; false,
 // without sending, when the setting "reports" is off.
 bool PostReport(const std::string& body);

@@ -47,4 +47,29 @@ TEST_F(ReportTest, FlushWithNothingQueuedReturnsAtOnceAndAStoppedSenderDropsRepo
     EXPECT_TRUE(sender.Flush(std::chrono::milliseconds(0)));
 }
 
+// Offline, reports are lost as before, and the debugger hears of it once per
+// run of failures: a report that goes through ends the run.
+TEST_F(ReportTest, ARunOfFailedReportsGivesOneDebuggerLine) {
+    StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
+    const ReportTarget reachable = ReportTarget::FromSettings();
+    ReportTarget refusing = reachable;
+    refusing.host = "localhost:1";  // refuses at once
+    const struct {
+        const ReportTarget* target;
+        int reports;
+    } steps[] = {{&refusing, 5}, {&reachable, 1}, {&refusing, 3}, {&refusing, 2}};
+    CReportSender sender;
+    platform::DebugOutputCapture capture;
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.reports; ++i) sender.Enqueue("r\t", *step.target);
+        ASSERT_TRUE(sender.Flush(std::chrono::seconds(30)));
+    }
+    std::vector<std::string> dropLines;
+    for (const std::string& line : capture.Lines())
+        if (line.find("usage reports are dropped") != std::string::npos) dropLines.push_back(line);
+    ASSERT_EQ(dropLines.size(), 2u);
+    EXPECT_NE(dropLines[0].find("connect"), std::string::npos) << dropLines[0];
+    EXPECT_EQ(m_server->Requests().size(), 1u);  // nothing kept for later
+}
+
 }  // namespace
