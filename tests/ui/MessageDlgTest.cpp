@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "UiTestApp.h"
 #include "toolkit/core/Events.h"
 #include "toolkit/qt/SButton.h"
+#include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/SStatic.h"
 #include "toolkit/qt/WinMsg.h"
 #include "ui/CKZWarningDlg.h"
@@ -164,6 +166,27 @@ TEST(MessageDlgTest, WindowManagerCloseAndKeysEndItAsTheirButtons) {
         QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
         EXPECT_EQ(dlg.DoModal(), row.result) << row.mode << " " << row.how;
     }
+}
+
+// Tab reaches both buttons of the box, and Enter presses the one the keys chose
+// (mode 1: "取消应用此插件" first, then "删除冲突插件").
+TEST(MessageDlgTest, TabReachesTheButtonsAndEnterPressesTheChosenOne) {
+    uitest::EnsureUiApp();
+    CMessageDlg dlg(QStringLiteral("消息"), 1);
+    std::vector<std::string> stops;
+    QTimer::singleShot(0, [&] {
+        dlg.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dlg)) return;
+        for (const soui::SFocusChain::Stop& stop : soui::SFocusChain::Stops(dlg.GetRoot()))
+            if (auto* w = dynamic_cast<soui::SWindow*>(stop.target)) stops.push_back(w->GetName());
+        // Wherever Qt put the first focus, two Tabs come round to a button chosen by the keys.
+        dlg.MoveFocusInChain(true);
+        dlg.MoveFocusInChain(true);
+        if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+    });
+    QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+    EXPECT_EQ(dlg.DoModal(), CMessageDlg::kResultCancel);
+    EXPECT_EQ(stops, (std::vector<std::string>{"btn_cancel", "btn_sure"}));
 }
 
 TEST(WarningDlgTest, PlacedAtTheCentreOfTheOwnerRectangle) {

@@ -5,6 +5,7 @@
 
 #include "toolkit/qt/SAccessibleHost.h"
 #include "toolkit/qt/SAccessibleMenu.h"
+#include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/SHostWnd.h"
 #include "toolkit/qt/SItemPanel.h"
 #include "toolkit/qt/SMenuEx.h"
@@ -101,8 +102,8 @@ QAccessible::State SAccessibleWindow::state() const {
     QAccessible::State s = QAccessibleWidget::state();
     const SWindow* w = Window();
     const QAccessible::Role r = role();
-    // Radios and items take the focus from the keys (SFocusChain), not by policy.
-    if (w->IsClass("radio") || w->IsClass("itempanel")) s.focusable = true;
+    // Radios, items and caption buttons take the focus from the keys (SFocusChain), not by policy.
+    if (w->IsClass("radio") || w->IsClass("itempanel") || SFocusChain::IsCaptionButton(w)) s.focusable = true;
     if (IsToggle(r)) {
         s.checkable = true;
         s.checked = w->AccessibleChecked();
@@ -113,6 +114,20 @@ QAccessible::State SAccessibleWindow::state() const {
         s.selected = item->IsSelected();
     }
     return s;
+}
+
+QAccessibleInterface* SAccessibleWindow::parent() const {
+    if (!Window()->parentWidget())
+        if (SHostWnd* host = Window()->GetHostWnd()) return QAccessible::queryAccessibleInterface(host);
+    return QAccessibleWidget::parent();
+}
+
+QRect SAccessibleWindow::rect() const {
+    const SWindow* w = Window();
+    if (!w->isVisible()) return {};
+    const QPoint topLeft = w->mapToGlobal(QPoint(0, 0));
+    const QPoint end = w->mapToGlobal(QPoint(w->width(), w->height()));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
 void* SAccessibleWindow::interface_cast(QAccessible::InterfaceType t) {

@@ -4,7 +4,9 @@
 // The role follows the window class, or the layout's "accRole": button,
 // checkbox, radio, pagetab, pagetablist, list, listitem, text, image,
 // grouping, pane, titlebar. Actions run a click queued, so that a click that
-// opens a modal dialog does not hold the bus's call.
+// opens a modal dialog does not hold the bus's call. A root drawn at a scale
+// (through its window's graphics view) has its window as its parent, and
+// every control's place on the screen follows the drawing's scale.
 #include <QAccessibleWidget>
 
 namespace soui {
@@ -22,6 +24,8 @@ public:
     QAccessible::Role role() const override;
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
+    QAccessibleInterface* parent() const override;
+    QRect rect() const override;
     void* interface_cast(QAccessible::InterfaceType t) override;
 
     QStringList actionNames() const override;

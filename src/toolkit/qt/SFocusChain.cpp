@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "toolkit/qt/SCaption.h"
+#include "toolkit/qt/SImageButton.h"
 #include "toolkit/qt/SPanelView.h"
 #include "toolkit/qt/SRadioBox.h"
 
@@ -38,12 +40,16 @@ void SFocusChain::Collect(QWidget* parent, std::vector<Stop>& out) {
             if (QWidget* target = seen ? nullptr : GroupTarget(parent)) out.push_back({target, parent, true});
             continue;
         }
-        if (w->focusPolicy() & Qt::TabFocus) {
+        if ((w->focusPolicy() & Qt::TabFocus) || IsCaptionButton(w)) {
             out.push_back({w, w, false});
             continue;
         }
         Collect(w, out);
     }
+}
+
+bool SFocusChain::IsCaptionButton(const QWidget* w) {
+    return w && dynamic_cast<const SImageButton*>(w) && dynamic_cast<const SCaption*>(w->parentWidget());
 }
 
 std::vector<SFocusChain::Stop> SFocusChain::Stops(QWidget* root) {

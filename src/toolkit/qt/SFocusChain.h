@@ -4,7 +4,8 @@
 // A group of radios of one parent is one stop (its checked radio; the arrow
 // keys move inside it), and so is a list or tile view (its current item; the
 // arrow keys move between items). Other windows are stops when they take Tab
-// focus ("focusable", edit boxes). Radios and items keep Qt's "no focus"
+// focus ("focusable", edit boxes), and so are the image buttons of a caption
+// (minimise, maximise, close), which keep "no focus" like radios. Radios and items keep Qt's "no focus"
 // policy: Qt's own choice of a first focus on activation (the first edit box)
 // stays, and a click does not take the focus; this chain and the arrow keys
 // give it to them.
@@ -27,6 +28,8 @@ public:
     // round the end; the first (or last) one when the focus is elsewhere.
     // False when there is no stop.
     static bool Move(QWidget* root, bool next);
+    // An image button placed directly in a caption: a stop without Tab focus of its own.
+    static bool IsCaptionButton(const QWidget* w);
 
 private:
     static void Collect(QWidget* parent, std::vector<Stop>& out);

@@ -541,9 +541,12 @@ bool SWindow::focusNextPrevChild(bool next) {
 }
 
 void SWindow::keyPressEvent(QKeyEvent* e) {
-    // Space and Enter press a focused button, as a click does.
+    // Space and Enter press a focused button, as a click does; not one that
+    // Qt focused only because its window came to the front (a dialog's first
+    // Tab stop), where Enter and Esc stay the window's own.
     const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (m_bClickable && press && hasFocus() && e->modifiers() == Qt::NoModifier && isEnabled()) {
+    const bool chosen = m_focusReason != Qt::NoFocusReason;
+    if (m_bClickable && press && chosen && hasFocus() && e->modifiers() == Qt::NoModifier && isEnabled()) {
         e->accept();
         PerformClick();  // may close or destroy the window
         return;

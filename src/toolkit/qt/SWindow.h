@@ -217,7 +217,7 @@ protected:
     QString m_strAccDesc;
     std::string m_strAccRole;
     bool m_bAccChecked = false;
-    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    Qt::FocusReason m_focusReason = Qt::NoFocusReason;  // none yet, or only the window's activation
     QPointer<QWidget> m_pFocusKept;     // had the focus when this window was disabled
     QPointer<QWidget> m_pFocusMovedTo;  // where Qt put it then
 };

@@ -7,7 +7,9 @@
 #include <QAccessibleActionInterface>
 #include <QTimer>
 #include <pugixml.hpp>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "ToolkitQtEnv.h"
 #include "toolkit/qt/SEdit.h"
@@ -269,6 +271,109 @@ TEST_F(AccessibilityTest, MenuItemsAreMenuItemsAndTheKeysChooseThem) {
     // The press action chooses its item.
     QTimer::singleShot(0, [&] { a->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); });
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10), 7);
+}
+
+// A window with a caption's image buttons and one focusable button, which
+// counts the Enters that reach the window itself.
+class EnterCountingHost : public SHostWnd {
+public:
+    int enters = 0;
+
+protected:
+    bool OnKeyReturn() override {
+        ++enters;
+        return true;
+    }
+};
+
+constexpr const char* kCaptionLayout =
+    "<SOUI width=\"300\" height=\"200\"><root>"
+    "<caption name=\"cap\" pos=\"0,0,-0,@40\">"
+    "  <imgbtn name=\"btn_close\" accName=\"关闭\" pos=\"-30,5,@20,@20\"/>"
+    "  <imgbtn name=\"btn_min\" accName=\"最小化\" pos=\"-60,5,@20,@20\"/>"
+    "</caption>"
+    "<imgbtn name=\"btn_other\" accName=\"其他\" pos=\"10,50,@20,@20\"/>"
+    "<button name=\"ok\" focusable=\"1\" pos=\"10,100,@80,@30\">确定</button>"
+    "</root></SOUI>";
+
+// The caption's image buttons (minimise, maximise, close) are Tab stops;
+// image buttons elsewhere are not. A button that Qt focused because its
+// window came to the front leaves Enter to the window until the keys choose it.
+TEST(CaptionKeysTest, CaptionButtonsAreStopsAndEnterIsTheWindowsUntilAButtonIsChosen) {
+    kztest::App();
+    EnterCountingHost wnd;
+    pugi::xml_document doc;
+    doc.load_string(kCaptionLayout);
+    ASSERT_TRUE(wnd.CreateFromXml(doc.document_element()));
+    ASSERT_TRUE(kztest::ShowAndWait(wnd));
+    std::map<std::string, int> clicks;
+    for (const char* name : {"btn_close", "btn_min", "btn_other", "ok"})
+        wnd.FindChildByName(name)->subscribeEvent(EVT_CMD, Subscriber([&clicks, name](EventArgs*) {
+            ++clicks[name];
+            return true;
+        }, name));
+    SWindow* ok = wnd.FindChildByName("ok");
+    SWindow* close = wnd.FindChildByName("btn_close");
+    SWindow* min = wnd.FindChildByName("btn_min");
+
+    std::vector<QWidget*> targets;
+    for (const SFocusChain::Stop& stop : SFocusChain::Stops(wnd.GetRoot())) targets.push_back(stop.target);
+    EXPECT_EQ(targets, (std::vector<QWidget*>{close, min, ok}));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(close)->state().focusable);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(wnd.FindChildByName("btn_other"))->state().focusable);
+
+    ok->setFocus(Qt::ActiveWindowFocusReason);  // as Qt does for a new window's first Tab stop
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(wnd.enters, 1);
+    EXPECT_EQ(clicks["ok"], 0);
+
+    QTest::keyClick(ok, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), close) << "round to the caption";
+    EXPECT_TRUE(close->ShowsFocusFrame());
+    QTest::keyClick(close, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), min);
+    QTest::keyClick(min, Qt::Key_Space);
+    EXPECT_EQ(clicks["btn_min"], 1);
+    QTest::keyClick(min, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(clicks["ok"], 1) << "chosen by the keys, the button takes Enter";
+    EXPECT_EQ(wnd.enters, 1);
+}
+
+// A window larger than its screen is drawn at a smaller scale through a view
+// of its own; the bus still sees its root under the window and every control
+// at its place on the screen.
+TEST(ScaledWindowTest, TheBusSeesTheControlsOfAWindowDrawnAtAScale) {
+    kztest::App();
+    SHostWnd wnd;
+    pugi::xml_document doc;
+    doc.load_string("<SOUI width=\"4000\" height=\"3000\" resizable=\"0\"><root>"
+                    "<button name=\"ok\" focusable=\"1\" pos=\"1000,1000,@400,@100\">确定</button>"
+                    "</root></SOUI>");
+    ASSERT_TRUE(wnd.CreateFromXml(doc.document_element()));
+    ASSERT_TRUE(kztest::ShowAndWait(wnd));
+    QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&wnd);
+    wnd.ShowWindow(SW_MAXIMIZE);  // fits the screen: drawn below 1
+    const double scale = wnd.Scale();
+    ASSERT_LT(scale, 1.0);
+    ASSERT_EQ(host->childCount(), 1) << "the root, not the view";
+    QAccessibleInterface* root = host->child(0);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->object(), wnd.GetRoot());
+    EXPECT_EQ(host->indexOfChild(root), 0);
+    ASSERT_TRUE(root->parent());
+    EXPECT_EQ(root->parent()->object(), &wnd);
+
+    QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(wnd.FindChildByName("ok"));
+    EXPECT_EQ(ok->parent()->object(), wnd.GetRoot());
+    EXPECT_EQ(ok->text(QAccessible::Name), QStringLiteral("确定"));
+    const QRect place = ok->rect();
+    EXPECT_NEAR(place.width(), 400 * scale, 2);
+    EXPECT_NEAR(place.height(), 100 * scale, 2);
+    const QPoint origin = wnd.mapToGlobal(QPoint(0, 0));
+    EXPECT_NEAR(place.left() - origin.x(), 1000 * scale, 2);
+    EXPECT_EQ(host->childAt(place.center().x(), place.center().y()), root);
 }
 
 }  // namespace
