@@ -254,6 +254,15 @@ std::string DownloadFailureCause(const DownloadResult& result, const std::string
         case CURLE_WRITE_ERROR:
             if (result.writeErrno == ENOSPC || result.writeErrno == EDQUOT) return "no space left";
             break;
+        case CURLE_COULDNT_CONNECT:
+            return "connection refused";
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "host not found";
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return "the connection broke off";
         default:
             break;
     }

@@ -59,6 +59,7 @@ void DiscardPartialDownload(const std::filesystem::path& path);
 bool IsTransientFailure(const DownloadResult& result);
 
 // A short cause for the player: the limit that ended the transfer, "HTTP
-// status 404", "timeout", "untrusted certificate", "no space left", "not an
-// HTTPS address: <url>" (without the address's user and password), or libcurl's text.
+// status 404", "timeout", "untrusted certificate", "no space left", "connection
+// refused", "host not found", "the connection broke off", "not an HTTPS
+// address: <url>" (without the address's user and password), or libcurl's text.
 std::string DownloadFailureCause(const DownloadResult& result, const std::string& url);

@@ -5,6 +5,7 @@
 
 #include "state/CAppData.h"
 #include "deploy/DeployAfterInstall.h"
+#include "download/PackageFailurePhrase.h"
 #include "env/IsProcessRunning.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
@@ -36,15 +37,17 @@ std::string JoinIds(const std::vector<int32_t>& ids) {
 }
 
 // The end message of an install in which some packages failed, naming them
-// by their tools' names.
+// by their tools' names, each with its cause in the player's words.
 QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failures, bool someDelivered) {
     QStringList names;
     for (const auto& failed : failures) {
         const ToolInfo* tool = FindTool(failed.toolInfoId);
-        names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name));
+        names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name)) +
+                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause)) +
+                     QStringLiteral("）");
     }
     QString text = QStringLiteral("以下补丁安装失败：") + names.join(QStringLiteral("、")) +
-                   QStringLiteral("，请检查网络和磁盘空间后重试！");
+                   QStringLiteral("，请排除上述原因后重试！");
     if (someDelivered) text += QStringLiteral("其余补丁已放入输出文件夹，拖入ImagePacks2 重新进入游戏即可生效");
     return text;
 }
