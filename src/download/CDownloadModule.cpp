@@ -217,6 +217,8 @@ int32_t CDownloadModule::on_download_progress(int64_t total, int64_t now) {
     if (static_cast<uint64_t>(percent) <= 100 && m_bNotifyProgress) {
         auto* e = new EventKZDownFileProgress(this);
         e->nProgress = static_cast<int32_t>(percent);
+        e->nBytesNow = now;
+        e->nBytesTotal = total;
         FireAsync(e);
     }
     // Going on is the rule; only a stopping engine aborts its transfer.

@@ -1,5 +1,6 @@
 #pragma once
-// Byte progress of the running package download, as a percentage 0..100.
+// Byte progress of the running package download: a percentage 0..100, and
+// the bytes so far of the total (0 while unknown).
 #include <cstdint>
 
 #include "toolkit/core/EventArgs.h"
@@ -11,4 +12,6 @@ public:
     using TplEventArgs::TplEventArgs;
 
     int32_t nProgress = 0;
+    int64_t nBytesNow = 0;
+    int64_t nBytesTotal = 0;
 };

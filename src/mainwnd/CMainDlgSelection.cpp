@@ -140,9 +140,10 @@ void CMainDlg::StartDownloadDlg() {
         auto dlg = std::make_unique<CDownloadDlg>(this);
         if (!dlg->Create(nullptr)) return;
         dlg->SendMessage(WM_INITDIALOG);
-        dlg->CenterWindow(this);
         m_pDownloadDlg = std::move(dlg);
     }
+    // The main window may have moved or been drawn at another factor since.
+    m_pDownloadDlg->FollowOwner(this);
     SetContentEnabled(false);
     m_pDownloadDlg->SetTopmost(true);
     m_pDownloadDlg->ShowWindow(SW_SHOW);

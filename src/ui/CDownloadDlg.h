@@ -4,8 +4,12 @@
 // them. The owner constructs it, creates it, sends WM_INITDIALOG once, then
 // calls StartInstall for every apply; the installer calls the owner's
 // IDownloadDlgCallback at most once per install. Neither button hides the
-// window or stops a download: the owner's callback decides.
+// window or stops a download: the owner's callback decides. Under the progress
+// bar, "text_bytes" shows the running package's bytes and speed, from the
+// engine's progress events.
 #include <cstdint>
+
+#include "download/TransferRate.h"
 
 #include "download/CPatchInstaller.h"
 #include "download/IDownloadDlgCallback.h"
@@ -22,10 +26,14 @@ public:
     explicit CDownloadDlg(IDownloadDlgCallback* callback);
     // With an engine of the caller's (tests).
     CDownloadDlg(IDownloadDlgCallback* callback, CDownloadModule& engine);
+    ~CDownloadDlg() override;
 
     void StartInstall() { m_installer.StartInstall(); }
     void OnDownloadSuccess(int32_t nId, int32_t installId) { m_installer.OnDownloadSuccess(nId, installId); }
     void OnDownloadProgress(int32_t nPercent) { m_installer.OnDownloadProgress(nPercent); }
+    // `now` bytes of `total` (0 while unknown) at `atMs` of a steady clock:
+    // "12.3 MB / 40.0 MB · 2.1 MB/s" in "text_bytes".
+    void OnDownloadBytes(int64_t now, int64_t total, int64_t atMs);
     const CPatchInstaller& Installer() const { return m_installer; }
 
     bool _HandleEvent(soui::EventArgs* evt) override;
@@ -45,7 +53,12 @@ protected:
     }
 
 private:
+    void Subscribe();
+    bool OnEngineEvent(soui::EventArgs* e);
+
     soui::SStatic* m_pTextProgress = nullptr;
+    soui::SStatic* m_pTextBytes = nullptr;
+    TransferRate m_rate;
     soui::SProgress* m_pProgDownload = nullptr;
     CPatchInstaller m_installer;
 };

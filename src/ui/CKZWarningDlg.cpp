@@ -7,22 +7,27 @@ CKZWarningDlg::CKZWarningDlg(const soui::CRect& ownerRect, const QString& messag
       m_rcOwner(ownerRect),
       m_strMessage(message),
       m_nWidth(width),
-      m_nHeight(height) {}
+      m_nHeight(height) {
+    m_bOwnPlacement = true;
+}
 
 soui::CPoint CKZWarningDlg::PlaceOn(const soui::CRect& owner, int width, int height) {
     return {owner.left + (owner.right - owner.left - width) / 2, owner.top + (owner.bottom - owner.top - height) / 2};
 }
 
 int CKZWarningDlg::Run(QWidget* owner) {
-    // Created here so that DoModal, given no owner, leaves the placement alone.
+    // Created here, owned; run without one so that DoModal keeps the placement.
     if (!IsWindow() && !Create(owner))
         return -1;
+    if (auto* host = owner ? dynamic_cast<soui::SHostWnd*>(owner->window()) : nullptr) m_ownerScale = host->Scale();
     return DoModal(nullptr);
 }
 
 bool CKZWarningDlg::OnInitDialog() {
-    const soui::CPoint at = PlaceOn(m_rcOwner, m_nWidth, m_nHeight);
-    setFixedSize(m_nWidth, m_nHeight);
+    m_szLayout = QSize(m_nWidth, m_nHeight);
+    setFixedSize(m_szLayout);
+    if (m_ownerScale != 1.0 && m_ownerScale > 0.0) DrawAtScale(m_ownerScale);
+    const soui::CPoint at = PlaceOn(m_rcOwner, width(), height());
     move(at.x, at.y);
     if (auto* text = FindChildByName2<soui::SStatic>("text_login_tip"))
         text->SetWindowText(m_strMessage);

@@ -1,7 +1,8 @@
 #pragma once
 // A borderless toast: one line of text centred on an owner rectangle, which
-// closes itself 2 seconds after it opened (result 1). Run it with Run(owner):
-// the toast keeps its own placement instead of being centred by the dialog.
+// stays until it is clicked or Esc is pressed, or 8 seconds have passed (result
+// 1). Run it with Run(owner): the toast keeps its own placement instead of
+// being centred by the dialog, and is drawn at the factor of the owner's window.
 #include <QString>
 
 #include "toolkit/core/Geometry.h"
@@ -10,7 +11,7 @@
 class CKZWarningDlg : public soui::SHostDialog {
 public:
     static constexpr int kCloseTimerId = 10001;
-    static constexpr int kCloseAfterMs = 2000;
+    static constexpr int kCloseAfterMs = 8000;
 
     CKZWarningDlg(const soui::CRect& ownerRect, const QString& message, int width, int height);
 
@@ -24,10 +25,16 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
+    void OnLButtonUp(const QPoint&) override { EndDialog(1); }
+    bool OnKeyEscape() override {
+        EndDialog(1);
+        return true;
+    }
 
 private:
     soui::CRect m_rcOwner;
     QString m_strMessage;
     int m_nWidth;
     int m_nHeight;
+    double m_ownerScale = 1.0;
 };

@@ -207,7 +207,7 @@ TEST(WarningDlgTest, PlacedAtTheCentreOfTheOwnerRectangle) {
     }
 }
 
-TEST(WarningDlgTest, ShowsTheMessageAndClosesItselfAfterTwoSeconds) {
+TEST(WarningDlgTest, ShowsTheMessageAndClosesItselfAfterEightSeconds) {
     uitest::EnsureUiApp();
     const QString message = QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！");
     CKZWarningDlg toast({0, 0, 1340, 826}, message, 400, 50);
@@ -218,13 +218,13 @@ TEST(WarningDlgTest, ShowsTheMessageAndClosesItselfAfterTwoSeconds) {
         shown = TextOf(toast, "text_login_tip");
         uitest::SaveShot(&toast, "toast");
     });
-    QTimer::singleShot(10000, [&] { toast.EndDialog(-2); });
+    QTimer::singleShot(16000, [&] { toast.EndDialog(-2); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(toast.Run(nullptr), 1);
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 1800);  // Qt may fire a 2 s timer up to 5% early
-    EXPECT_LT(elapsed, 6000);
+    EXPECT_GE(elapsed, 7600);  // Qt may fire an 8 s timer up to 5% early
+    EXPECT_LT(elapsed, 14000);
     EXPECT_EQ(geometry, QRect(470, 388, 400, 50));
     EXPECT_EQ(shown, message);
 }

@@ -22,7 +22,9 @@ int SHostDialog::DoModal(QWidget* owner) {
     setWindowModality(Qt::ApplicationModal);
     SendMessage(WM_INITDIALOG);
     if (!m_bEnded) {
-        if (owner) CenterWindow(owner);
+        // Over its owner, or the main window when it has none; a window that
+        // placed itself keeps its place.
+        if (!m_bOwnPlacement && (owner || MainWindow())) FollowOwner(owner);
         show();
         raise();
         activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 // A host window run modally: DoModal builds it (when needed), sends it
-// WM_INITDIALOG, shows it and runs a local loop until EndDialog; it returns
+// WM_INITDIALOG, shows it (over its owner, at the owner's drawing factor; see
+// SHostWnd::FollowOwner) and runs a local loop until EndDialog; it returns
 // the code given there. Command events from controls with the ids 1 (IDOK)
 // and 2 (IDCANCEL) end it with those codes; closing it ends it with IDCANCEL.
 #include <QEventLoop>
@@ -33,6 +34,8 @@ protected:
         EndDialog(IDCANCEL_CODE);
         return true;
     }
+    // Set by a dialog that places itself before DoModal(nullptr).
+    bool m_bOwnPlacement = false;
     static constexpr int IDOK_CODE = 1;
     static constexpr int IDCANCEL_CODE = 2;
 

@@ -1,6 +1,7 @@
 #include "toolkit/qt/SHostWnd.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -296,6 +297,25 @@ void SHostWnd::CenterWindow(QWidget* over) {
     if (area.isEmpty()) return;
     QPoint pos(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     move(KeepTopLeftInside(pos, size(), AvailableArea()));
+}
+
+void SHostWnd::FollowOwner(QWidget* owner) {
+    QWidget* over = owner ? owner->window() : MainWindow();
+    if (!over || over == this) {
+        CenterWindow();
+        return;
+    }
+    auto* host = dynamic_cast<SHostWnd*>(over);
+    if (host && !m_bResizable && !m_szLayout.isEmpty() && host->Scale() != m_drawScale) DrawAtScale(host->Scale());
+    CenterWindow(over);
+}
+
+SHostWnd* SHostWnd::MainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* host = dynamic_cast<SHostWnd*>(widget);
+        if (host && host->CanZoom() && host->isVisible()) return host;
+    }
+    return nullptr;
 }
 
 QPoint SHostWnd::KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area) {

@@ -69,6 +69,12 @@ public:
     // Centres on `over`, or on the available area of the window's screen; the
     // top-left corner is kept inside the available area (title bar reachable).
     void CenterWindow(QWidget* over = nullptr);
+    // A dialog or small window over `owner`: drawn at the factor of the owner's
+    // window (a fixed-size window only) and centred over it. With no owner, the
+    // program's main window, if one shows, stands for it.
+    void FollowOwner(QWidget* owner);
+    // The shown window that can zoom (the program's main window); null when none.
+    static SHostWnd* MainWindow();
     // Brings a minimised, hidden or covered window back, restored and in front.
     void BringToFront();
     // Maximised by our own flag: a fixed-size window's layout cannot grow, so
