@@ -1,13 +1,27 @@
 // kzdnfbox: the patch box's window program.
 #include <QApplication>
+#include <cstdio>
 
+#include "app/AppOptions.h"
 #include "app/CSingleInstance.h"
 #include "app/RunApp.h"
+#include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 
 int main(int argc, char** argv) {
+    // Before any Qt object: these need no display.
+    const AppOptions options = ParseAppOptions(argc, argv);
+    if (options.version) {
+        std::printf("kzdnfbox %s\n", ProgramVersion());
+        return 0;
+    }
+    if (options.help) {
+        std::fputs(AppUsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.verbose) platform::SetDebugEcho(true);
     QApplication qtApp(argc, argv);
     // The loop ends when the main window is destroyed, not when a dialog closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/CliHelp.h"
+
 namespace {
 
 bool ParseInt(const std::string& text, int32_t& value) {
@@ -24,17 +26,12 @@ bool UsesCatalogue(CliCommand command) {
 }
 
 CliCommand CommandOf(const std::string& word) {
-    if (word == "tags") return CliCommand::Tags;
-    if (word == "page") return CliCommand::Page;
-    if (word == "apply") return CliCommand::Apply;
-    if (word == "clear") return CliCommand::Clear;
-    if (word == "info") return CliCommand::Info;
-    if (word == "status") return CliCommand::Status;
-    if (word == "remove") return CliCommand::Remove;
-    if (word == "cache") return CliCommand::Cache;
-    if (word == "help" || word == "--help" || word == "-h") return CliCommand::Help;
-    return CliCommand::None;
+    if (word == "--help" || word == "-h") return CliCommand::Help;
+    if (word == "--version") return CliCommand::Version;
+    return CliCommandNamed(word);
 }
+
+bool IsHelpWord(const std::string& word) { return word == "--help" || word == "-h"; }
 
 }  // namespace
 
@@ -80,6 +77,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         std::string text;
         if (word == "--verbose") {
             options.verbose = true;
+        } else if (IsHelpWord(word)) {
+            options.help = true;
+        } else if (options.command == CliCommand::Help && !options.help && CliCommandNamed(word) != CliCommand::None) {
+            // "help CMD" is "CMD --help".
+            options.command = CliCommandNamed(word);
+            options.help = true;
         } else if (options.command == CliCommand::Page && word == "--tab") {
             if (!value(k, options.tab)) return false;
         } else if (options.command == CliCommand::Page && word == "--tag") {
@@ -120,6 +123,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             return false;
         }
     }
+    // A command's help runs nothing, so what the command itself needs is not asked for.
+    if (options.help || options.command == CliCommand::Help) return true;
     if (options.command == CliCommand::Remove && haveIds == options.all) {
         error = options.all ? "give either the tool ids or --all, not both"
                             : "remove needs the tool ids of the patches to take out (see the status command), or --all";
@@ -134,28 +139,4 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
         return false;
     }
     return true;
-}
-
-const char* CliUsage() {
-    return "usage: kzdnfbox-cli [--verbose] <command> [options]\n"
-           "  tags                                  list the category and hero class tags\n"
-           "  page [--tab CAPTION | --tag ID] [--search TEXT] [--page N]\n"
-           "                                        show one page of the catalogue\n"
-           "  apply IDS [--deploy]                  download and install the tools IDS (e.g. 12,7,30);\n"
-           "                                        --deploy also places them in the game's ImagePacks2\n"
-           "  clear [--yes]                         delete the applied !!!KZ_ files from the game\n"
-           "                                        (nothing is deleted without --yes)\n"
-           "  info                                  show the folders, the game folder and the machine kind\n"
-           "  status                                list the patches placed in the game and their files' state\n"
-           "  remove IDS | --all                    take those patches' files (or every deployed patch's)\n"
-           "                                        out of the game, restoring what they replaced\n"
-           "  cache                                 show the answer cache's place, size, answer count and\n"
-           "                                        the times of its oldest and newest answers\n"
-           "  cache clear                           empty the answer cache\n"
-           "  --offline                             tags, page, apply: use only the answers the cache holds\n"
-           "  --no-cache                            tags, page, apply: never use the answer cache\n"
-           "  --verbose                             also show the program's diagnostic lines\n"
-           "The service addresses come from kzdnfbox.conf or KZDNFBOX_* variables. When the service\n"
-           "cannot be reached, tags, page and apply show the cache's last answers, say so on stderr\n"
-           "and exit with 16.\n";
 }

@@ -1,25 +1,16 @@
 #pragma once
-// The command line of kzdnfbox-cli:
-//   kzdnfbox-cli [--verbose] <command> [options]
-//   tags                                   list the tag sets
-//   page [--tab CAPTION|--tag ID] [--search TEXT] [--page N]
-//   apply IDS [--deploy]                   IDS: tool ids joined by ","
-//   clear [--yes]                          delete the applied "!!!KZ_" files
-//   info                                   folders, game folder, cafe client
-//   status                                 what is deployed in the game
-//   remove IDS|--all                       take those patches (or every one) out of the game
-//   cache [clear]                          the answer cache's place and size; empty it
-// tags, page and apply also take --offline (answers only from the cache) or
-// --no-cache (the cache neither read nor written).
+// The command line of kzdnfbox-cli: [--verbose] <command> [options], or
+// --help / --version. CliHelp.h holds the table of commands and options.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class CliCommand { None, Help, Tags, Page, Apply, Clear, Info, Status, Remove, Cache };
+enum class CliCommand { None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
-    bool verbose = false;     // keep the program's debugger lines on stderr
+    bool verbose = false;     // the program's debugger lines also on stderr
+    bool help = false;        // CMD --help, help CMD: that command's usage, nothing run
     std::string tab;          // a tab caption (UTF-8)
     std::string tagId;        // a tag id in decimal
     std::string search;       // search text (UTF-8)
@@ -40,5 +31,3 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
 // "12,7,30" -> {12, 7, 30}. False for an empty list, an empty item, a non-digit
 // or a value outside 32 bits.
 bool ParseIdList(const std::string& text, std::vector<int32_t>& ids);
-
-const char* CliUsage();

@@ -1,9 +1,12 @@
 // kzdnfbox-cli: the patch box without a window, over the program's own classes.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
+#include "cli/CliHelp.h"
+#include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "report/CReportSender.h"
 
@@ -20,10 +23,26 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
     case CliCommand::Remove: return RunRemove(options, console);
     case CliCommand::Cache: return RunCache(options, console);
     case CliCommand::Help:
+    case CliCommand::Version:
     case CliCommand::None: break;
     }
-    console.Out(CliUsage());
+    console.Out(CliUsageText());
     return kExitOk;
+}
+
+// --help, CMD --help and --version print and end before any setting is read.
+bool PrintsOnly(const CliOptions& options) {
+    if (options.command == CliCommand::Version) {
+        std::printf("kzdnfbox-cli %s\n", ProgramVersion());
+        return true;
+    }
+    if (options.command == CliCommand::Help && !options.help) {
+        std::fputs(CliUsageText().c_str(), stdout);
+        return true;
+    }
+    if (!options.help) return false;
+    std::fputs(CliCommandUsageText(options.command).c_str(), stdout);
+    return true;
 }
 
 // What was wrong with the settings, on stderr whether verbose or not; loading
@@ -41,10 +60,12 @@ int main(int argc, char** argv) {
     if (!ParseCliOptions(args, options, error)) {
         CliConsole console(true);
         console.Error(error);
-        console.Note(CliUsage());
+        console.Note("see \"kzdnfbox-cli --help\"");
         return kExitUsage;
     }
-    CliConsole console(options.verbose);
+    if (PrintsOnly(options)) return kExitOk;
+    if (options.verbose) platform::SetDebugEcho(true);
+    CliConsole console(platform::DebugEcho());
     ShowSettingsProblems(console);
     // Made before the engine, so that it outlives the engine's worker.
     CReportSender& reports = CReportSender::GetInstance();

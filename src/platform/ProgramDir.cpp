@@ -28,5 +28,6 @@ std::filesystem::path ProgramDir() {
 std::filesystem::path ConfigHome() { return XdgDir("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path DataHome() { return XdgDir("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path CacheHome() { return XdgDir("XDG_CACHE_HOME", ".cache"); }
+std::filesystem::path StateHome() { return XdgDir("XDG_STATE_HOME", ".local/state"); }
 
 }  // namespace platform

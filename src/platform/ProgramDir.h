@@ -11,5 +11,7 @@ std::filesystem::path ConfigHome();
 std::filesystem::path DataHome();
 // $XDG_CACHE_HOME, else ~/.cache.
 std::filesystem::path CacheHome();
+// $XDG_STATE_HOME, else ~/.local/state.
+std::filesystem::path StateHome();
 
 }  // namespace platform

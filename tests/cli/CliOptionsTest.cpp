@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cli/CliHelp.h"
 #include "cli/CliOptions.h"
 
 namespace {
@@ -56,6 +57,10 @@ TEST(CliOptionsTest, CommandsAndTheirOptions) {
         {{"tags", "--yes"}, false, CliCommand::Tags},
         {{}, false, CliCommand::None},
         {{"--help"}, true, CliCommand::Help},
+        {{"--version"}, true, CliCommand::Version},
+        {{"--verbose", "--version"}, true, CliCommand::Version},
+        {{"tags", "--version"}, false, CliCommand::Tags},
+        {{"help", "nothing"}, false, CliCommand::Help},
     };
     for (const Row& row : rows) {
         CliOptions options;
@@ -76,6 +81,33 @@ TEST(CliOptionsTest, CommandsAndTheirOptions) {
     EXPECT_EQ(options.tab, "鬼剑士");
     EXPECT_EQ(options.search, "x y");
     EXPECT_EQ(options.page, 3);
+}
+
+// Every option the table names is taken by its command (with a value where the
+// table names one), and CMD --help / help CMD ask for that command's help and
+// nothing else, even where the command itself would refuse what is missing.
+TEST(CliOptionsTest, TheTableAndTheParserAgree) {
+    for (const CliCommandHelp& entry : CliCommandTable()) {
+        const std::string name = entry.name;
+        const std::string word = name.substr(0, name.find(' '));
+        for (const CliOptionHelp& option : entry.options) {
+            std::vector<std::string> args = {word, option.name};
+            if (*option.argument) args.push_back(option.name == std::string("--tab") ? "鬼剑士" : "3");
+            if (word == "apply") args.push_back("3");
+            CliOptions options;
+            std::string error;
+            EXPECT_TRUE(ParseCliOptions(args, options, error)) << name << " " << option.name << ": " << error;
+            EXPECT_EQ(options.command, entry.command) << name;
+        }
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{word, "--help"}, {"help", word}, {word, "-h"}, {"--help", word}}) {
+            CliOptions options;
+            std::string error;
+            ASSERT_TRUE(ParseCliOptions(args, options, error)) << args[0] << " " << args[1] << ": " << error;
+            EXPECT_EQ(options.command, entry.command) << args[0] << " " << args[1];
+            EXPECT_EQ(options.help || entry.command == CliCommand::Help, true) << args[0] << " " << args[1];
+        }
+    }
 }
 
 }  // namespace
