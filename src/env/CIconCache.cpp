@@ -56,6 +56,7 @@ void CIconCache::ShowTools(const std::vector<ToolInfo>& tools) {
 }
 
 bool CIconCache::OnIconDownloaded(int32_t toolInfoId) {
+    TakeDetailPicture(toolInfoId);
     const auto& catalogue = CAppData::GetInstance().m_mapTileTools;
     auto found = catalogue.find(toolInfoId);
     if (found == catalogue.end()) return false;
@@ -78,4 +79,35 @@ bool CIconCache::DropBrokenFile(const std::u16string& path) {
     if (!m_loader) return false;
     std::error_code ec;
     return std::filesystem::remove(NativePath(path), ec);
+}
+
+std::u16string CIconCache::DetailPicturePath(const ToolInfo& tool) {
+    const std::string name = tool.picUrl.substr(tool.picUrl.rfind('/') + 1);
+    if (!IsPlainFileName(name)) return {};
+    return CAppData::GetInstance().m_strPictureDir + platform::AnsiToWide(name);
+}
+
+IBitmapPtr CIconCache::DetailPicture(const ToolInfo& tool, std::function<void(IBitmapPtr)> onArrived) {
+    m_detailWaiting = {};
+    const std::u16string path = DetailPicturePath(tool);
+    if (path.empty() || !m_loader) return nullptr;
+    if (FileExists(path)) {
+        if (IBitmapPtr picture = m_loader(path)) return picture;
+        // A file that does not decode is fetched again once in a run.
+        if (!m_brokenDetail.insert(tool.toolInfoId).second || !DropBrokenFile(path)) return nullptr;
+    }
+    m_detailWaiting = {tool.toolInfoId, path, std::move(onArrived)};
+    std::string url = CAppData::AnsiToUtf8(IconSourceUrl(tool.picUrl));
+    m_engine.add_task(new DownloadFileTask(std::move(url), platform::WideToAnsi(path), kKindPicture, tool.toolInfoId));
+    return nullptr;
+}
+
+void CIconCache::TakeDetailPicture(int32_t toolInfoId) {
+    if (m_detailWaiting.toolInfoId != toolInfoId || !m_detailWaiting.onArrived) return;
+    if (!FileExists(m_detailWaiting.path)) return;  // the tool's icon arrived, not its picture
+    IBitmapPtr picture = m_loader(m_detailWaiting.path);
+    if (!picture) return;
+    auto onArrived = std::move(m_detailWaiting.onArrived);
+    m_detailWaiting = {};
+    onArrived(std::move(picture));
 }

@@ -35,6 +35,16 @@ public:
     // True when the map now holds a picture for the tool.
     bool OnIconDownloaded(int32_t toolInfoId);
 
+    // The picture of a tool's details (`picUrl`), cached in m_strPictureDir
+    // under the last part of its address as icons are, and fetched as a
+    // picture task of the tool (so within the pictures' size limit): the
+    // picture when its file is there and decodes; else null, the download is
+    // queued and `onArrived` gets the picture when that task's success loads
+    // it. One detail picture is awaited at a time; a new call replaces it.
+    IBitmapPtr DetailPicture(const ToolInfo& tool, std::function<void(IBitmapPtr)> onArrived);
+    // The details are closed: nothing awaits the picture any more.
+    void DropDetailPicture() { m_detailWaiting = {}; }
+
     // A name that stays inside the icon folder: not empty, not "." or "..", no
     // "\", "/" or ":".
     static bool IsPlainFileName(const std::string& name);
@@ -52,8 +62,19 @@ private:
     // Records a broken picture of the tool; false when it had one before (no more fetching).
     bool MayFetchAgain(int32_t toolInfoId);
 
+    // The cached file of a tool's detail picture, empty when its name is not plain.
+    static std::u16string DetailPicturePath(const ToolInfo& tool);
+    // A picture task of the tool finished: hands the awaited detail picture over.
+    void TakeDetailPicture(int32_t toolInfoId);
+
     ImageLoader m_loader;
     CDownloadModule& m_engine;
     std::set<int32_t> m_brokenOnce;  // tools whose picture did not decode once
     std::set<int32_t> m_givenUp;     // ... and twice: not fetched again this run
+    struct DetailWaiting {
+        int32_t toolInfoId = 0;
+        std::u16string path;
+        std::function<void(IBitmapPtr)> onArrived;
+    } m_detailWaiting;
+    std::set<int32_t> m_brokenDetail;  // tools whose detail picture did not decode: not fetched again
 };

@@ -1,6 +1,9 @@
 #include "mainwnd/CKZAdapterTileView.h"
 
+#include <QMouseEvent>
+#include <QObject>
 #include <QStringList>
+#include <functional>
 
 #include "state/CAppData.h"
 #include "mainwnd/ItemTemplate.h"
@@ -11,7 +14,52 @@
 
 using namespace soui;
 
-CKZAdapterTileView::CKZAdapterTileView(IModTileViewCallback* callback) : m_pCallback(callback) {}
+namespace {
+
+// Tells of a left click released on a watched item window. The picture takes
+// no clicks itself: the item holds the press, so the release comes here.
+class ClickReleaseFilter : public QObject {
+public:
+    using Handler = std::function<void(SWindow& item, const QPoint& pos)>;
+    explicit ClickReleaseFilter(Handler handler) : m_handler(std::move(handler)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* item = dynamic_cast<SWindow*>(watched);
+        if (item && mouse->button() == Qt::LeftButton) m_handler(*item, mouse->position().toPoint());
+        return false;
+    }
+
+private:
+    Handler m_handler;
+};
+
+}  // namespace
+
+CKZAdapterTileView::CKZAdapterTileView(IModTileViewCallback* callback)
+    : m_pCallback(callback),
+      m_pPictureClicks(std::make_unique<ClickReleaseFilter>(
+          [this](SWindow& item, const QPoint& pos) { OnItemClickReleased(item, pos); })) {}
+
+CKZAdapterTileView::~CKZAdapterTileView() = default;
+
+void CKZAdapterTileView::OnItemClickReleased(SWindow& item, const QPoint& pos) {
+    auto* pic = item.FindChildByName2<SImageWnd>("mod_pic");
+    if (!pic || !pic->IsVisible(true) || !pic->rect().contains(pic->mapFrom(&item, pos))) return;
+    const uintptr_t index = pic->GetUserData();
+    if (index >= m_ids.size()) return;
+    // After the click: the owner opens a modal window, which must not start
+    // inside the item's own mouse handling. The tile may be gone by then.
+    const int32_t id = m_ids[index];
+    QMetaObject::invokeMethod(
+        m_pPictureClicks.get(),
+        [this, id] {
+            for (size_t i = 0; i < m_ids.size(); ++i)
+                if (m_ids[i] == id && m_pCallback) return m_pCallback->OnTilePicture(static_cast<int>(i));
+        },
+        Qt::QueuedConnection);
+}
 
 void CKZAdapterTileView::SetTools(std::vector<ToolInfo> tools) {
     for (const ToolInfo& tool : tools) m_ids.push_back(tool.toolInfoId);
@@ -51,9 +99,13 @@ void CKZAdapterTileView::getView(int position, SWindow* pItem, const pugi::xml_n
     first->SetVisible(false);
     mod->SetVisible(true);
 
-    auto icon = app.m_mapToolIcons.find(id);
-    if (icon != app.m_mapToolIcons.end())
-        if (auto* pic = mod->FindChildByName2<SImageWnd>("mod_pic")) pic->SetImage(icon->second);
+    if (auto* pic = mod->FindChildByName2<SImageWnd>("mod_pic")) {
+        auto icon = app.m_mapToolIcons.find(id);
+        if (icon != app.m_mapToolIcons.end()) pic->SetImage(icon->second);
+        pic->SetUserData(static_cast<uintptr_t>(position));
+        pic->setCursor(Qt::PointingHandCursor);
+        pItem->installEventFilter(m_pPictureClicks.get());  // once: Qt keeps one entry per filter
+    }
 
     auto* off = mod->FindChildByName2<SImageButton>("btn_turnoff");
     auto* on = mod->FindChildByName2<SImageButton>("btn_turnon");

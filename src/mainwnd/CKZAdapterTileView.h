@@ -2,8 +2,10 @@
 // The adapter of the tile view "mod_titleview": one page of tools as tiles,
 // and the set of tools turned on (which outlives page changes). Id 0 shows the
 // layout's promotional tile. A tile whose id has no catalogue record stays as
-// its item window was. UI thread only.
+// its item window was. A click on a patch's picture asks the owner for its
+// details. UI thread only.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -12,9 +14,13 @@
 #include "toolkit/core/EventArgs.h"
 #include "toolkit/core/SAdapterBase.h"
 
+class QObject;
+class QPoint;
+
 class CKZAdapterTileView : public soui::SAdapterBase {
 public:
     explicit CKZAdapterTileView(IModTileViewCallback* callback);
+    ~CKZAdapterTileView() override;
 
     // Appends the tools' ids in order and notifies (the list is not emptied first).
     void SetTools(std::vector<ToolInfo> tools);
@@ -33,6 +39,10 @@ private:
     bool OnTurnOffClick(soui::EventArgs* evt);
     // The clicked button's position, or -1 when it names no tile.
     int ClickedIndex(soui::EventArgs* evt) const;
+    // A left click on an item ended at `pos`: over its picture, the owner
+    // hears of it once the click is done.
+    void OnItemClickReleased(soui::SWindow& item, const QPoint& pos);
 
     IModTileViewCallback* m_pCallback;
+    std::unique_ptr<QObject> m_pPictureClicks;  // watches the item windows' clicks
 };

@@ -72,6 +72,8 @@ public:
     // IModTileViewCallback
     void OnTileTurnOn(int nIndex) override;
     void OnTileTurnOff(int nIndex) override;
+    // Opens the patch's details (CMainDlgToolDetail.cpp).
+    void OnTilePicture(int nIndex) override;
     // IModListViewCallback
     void OnListTurnOn(int nIndex) override;
     void OnListTurnOff(int nIndex) override;

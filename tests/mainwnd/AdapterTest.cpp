@@ -20,6 +20,7 @@ public:
 struct Recorder : IModTileViewCallback, IModListViewCallback, IKZComboViewCallback {
     void OnTileTurnOn(int i) override { calls.push_back("on " + std::to_string(i)); }
     void OnTileTurnOff(int i) override { calls.push_back("off " + std::to_string(i)); }
+    void OnTilePicture(int i) override { calls.push_back("picture " + std::to_string(i)); }
     void OnListTurnOn(int i) override { calls.push_back("list on " + std::to_string(i)); }
     void OnListTurnOff(int i) override { calls.push_back("list off " + std::to_string(i)); }
     void OnComboSelChanged(int i, int combo) override {
@@ -100,6 +101,7 @@ TEST_F(AdapterViewTest, ATileShowsItsSwitchBeforeTheOwnerHearsAndRowsMoveUp) {
         std::function<void(int)> on;
         void OnTileTurnOn(int i) override { on(i); }
         void OnTileTurnOff(int) override {}
+        void OnTilePicture(int) override {}
     } owner;
     auto* view = Find<soui::STileView>("mod_titleview");
     auto* tiles = new CKZAdapterTileView(&owner);
