@@ -1,11 +1,13 @@
 #include "app/RunApp.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app/CSingleInstance.h"
 #include "mainwnd/CMainDlg.h"
 #include "mainwnd/CStartUpCatalogue.h"
 #include "platform/DebugOutput.h"
+#include "platform/ProgramDir.h"
 #include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
 #include "toolkit/qt/KzCustomWidgets.h"
@@ -26,6 +28,8 @@ int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCa
     mainDlg.CenterWindow();
     mainDlg.ShowWindow(soui::SW_SHOWNORMAL);
     instance.PublishMainWindow(&mainDlg);
+    // The notices come once the window is up, in the loop, so that they show over it.
+    QTimer::singleShot(0, &mainDlg, [&mainDlg] { mainDlg.ShowStartNotices(platform::StateHome() / "kzdnfbox"); });
     int code = app.Run(&mainDlg);
     if (mainDlg.IsWindow()) mainDlg.DestroyWindow();
     return code;

@@ -97,6 +97,10 @@ public:
 
     static constexpr unsigned kTrayCallbackMsg = 2125;
 
+    // Once the window shows: the settings' problems, then, on the first start
+    // (no mark in `stateDir`), what usage reports hold and how to turn them off.
+    void ShowStartNotices(const std::filesystem::path& stateDir);
+
 protected:
     bool OnInitDialog() override;
     void OnClose() override;

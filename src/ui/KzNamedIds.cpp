@@ -89,6 +89,9 @@ const soui::NamedIdEntry kTable[] = {
     // The support panel's QR code and thank-you line, filled from the settings.
     {"img_qrcode", 65613},
     {"text_thanks", 65614},
+    // The caption's entries to the settings and to the patches put in place.
+    {"btn_mypatches", 65615},
+    {"btn_settings", 65616},
 };
 
 }  // namespace

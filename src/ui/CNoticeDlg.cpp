@@ -1,0 +1,35 @@
+#include "ui/CNoticeDlg.h"
+
+#include <algorithm>
+
+#include "toolkit/qt/SStatic.h"
+
+namespace {
+
+constexpr int kSingleButtonMode = 3;  // "确定", centred
+constexpr int kUnitsPerLine = 25;     // as the message box counts them
+
+// The box's height for a message of several paragraphs: each starts a line.
+int HeightForParagraphs(const QString& message) {
+    int lines = 0;
+    for (const QString& paragraph : message.split(u'\n'))
+        lines += 1 + static_cast<int>(paragraph.size()) / kUnitsPerLine;
+    return CMessageDlg::HeightFor(0) + (lines - 1) * 20;
+}
+
+}  // namespace
+
+CNoticeDlg::CNoticeDlg(const QString& title, const QString& message)
+    : CMessageDlg(message, kSingleButtonMode), m_strTitle(title), m_strText(message) {}
+
+bool CNoticeDlg::OnInitDialog() {
+    CMessageDlg::OnInitDialog();
+    setFixedSize(kWidth, std::max(height(), HeightForParagraphs(m_strText)));
+    if (auto* title = FindChildByName2<soui::SStatic>("wnd_title")) {
+        // The notices' titles are longer than the box's own.
+        title->SetAttribute("pos", "20,20,-20,@16");
+        title->SetWindowText(m_strTitle);
+    }
+    SetWindowText(m_strTitle);
+    return true;
+}
