@@ -1,12 +1,16 @@
 // The window program's start as the benchmark sees it: the toolkit, the start
-// report and the main window offscreen, until the first page's tiles are built.
-// Prints "first-page-ms <ms since main> peak-rss-kb <VmHWM>". With
-// "--page-changes N" it then clicks two tag tabs in turn N times and prints
-// "page-change-ms <median of tab click to tiles built>".
+// report and the main window offscreen, until the first page's tiles are shown
+// with their icons and the window has drawn them, whether the page came from
+// the service or from the answer cache. Prints "first-page-ms <ms since main>
+// peak-rss-kb <VmHWM>", or "first-page-ms none" when no page came within
+// KZ_BENCH_LIMIT_MS (default 30 s). With "--page-changes N" it then clicks two
+// tag tabs in turn N times and prints "page-change-ms <median of tab click to
+// tiles built>".
 // The settings come from KZDNFBOX_* variables, the folders from KZ_BENCH_DIR.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/CAnswerCache.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
 #include "mainwnd/CStartUpCatalogue.h"
@@ -21,6 +26,8 @@
 #include "platform/TextCodec.h"
 #include "report/CReportSender.h"
 #include "report/ReportEvents.h"
+#include "state/CAppData.h"
+#include "toolkit/qt/SImageWnd.h"
 #include "toolkit/core/SNotifyCenter.h"
 #include "toolkit/qt/KzCustomWidgets.h"
 #include "toolkit/qt/SApplication.h"
@@ -46,11 +53,49 @@ bool TilesBuilt(CMainDlg& dlg) {
            view->GetItemPanel(0) != nullptr;
 }
 
+// The first page as a player sees it: every tile of the page built, each
+// tool's picture loaded and set on its tile (the answers may still be on their
+// way when the page came from the cache).
+bool PageWithIcons(CMainDlg& dlg) {
+    auto* view = dlg.FindChildByName2<soui::STileView>("mod_titleview");
+    CKZAdapterTileView* adapter = dlg.TileAdapter();
+    if (!view || !adapter || adapter->m_ids.empty()) return false;
+    const auto& icons = CAppData::GetInstance().m_mapToolIcons;
+    for (size_t i = 0; i < adapter->m_ids.size(); ++i) {
+        const int32_t id = adapter->m_ids[i];
+        soui::SItemPanel* panel = view->GetItemPanel(static_cast<int>(i));
+        if (!panel) return false;
+        if (id == 0) continue;  // the promotion tile has no icon
+        auto* pic = panel->FindChildByName2<soui::SImageWnd>("mod_pic");
+        auto icon = icons.find(id);
+        if (!pic || icon == icons.end() || pic->GetImage() != icon->second) return false;
+    }
+    return true;
+}
+
 // Sleeps between events: the overload with a time limit returns at once when
 // nothing is queued, and a spinning UI thread would take one of the two cores
 // the service and the catalogue worker need.
-void WaitUntil(CMainDlg& dlg) {
-    while (!TilesBuilt(dlg)) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+template <typename Ready>
+bool WaitUntil(CMainDlg& dlg, Ready ready, const bool& late) {
+    while (!ready(dlg) && !late) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return !late;
+}
+
+// The start as the program makes it: with its answer cache where the window
+// takes one, else as before (the bench builds against either).
+template <typename StartUp>
+auto BeginStartUp(int) -> decltype(StartUp::Begin(static_cast<CAnswerCache*>(nullptr))) {
+    return StartUp::Begin(&CAnswerCache::Program());
+}
+template <typename StartUp>
+StartUp BeginStartUp(long) {
+    return StartUp::Begin();
+}
+
+int LimitMs() {
+    const char* limit = std::getenv("KZ_BENCH_LIMIT_MS");
+    return limit && std::atoi(limit) > 0 ? std::atoi(limit) : 30000;
 }
 
 }  // namespace
@@ -66,9 +111,9 @@ int main(int argc, char** argv) {
     const char* dir = std::getenv("KZ_BENCH_DIR");
     if (!dir) return 2;
 
-    // As the program does: the game list before the toolkit, the start report
-    // right before the main window.
-    CStartUpCatalogue started = CStartUpCatalogue::Begin();
+    // As the program does: the game list (and the cache's answers) before the
+    // toolkit, the start report right before the main window.
+    CStartUpCatalogue started = BeginStartUp<CStartUpCatalogue>(0);
     soui::SApplication app("SOUIHOST");
     soui::RegisterVScrollbarSkin(app);
     app.AttachNotifyCenter(soui::SNotifyCenter::getSingleton());
@@ -84,11 +129,24 @@ int main(int argc, char** argv) {
         if (!dlg.Create()) return 4;
         dlg.SendMessage(soui::WM_INITDIALOG);
         dlg.ShowWindow(soui::SW_SHOWNORMAL);
-        WaitUntil(dlg);
-        std::printf("first-page-ms %lld peak-rss-kb %ld\n", static_cast<long long>(sinceStart.elapsed()), PeakRssKb());
-        std::fflush(stdout);
+        bool late = false;
+        QTimer::singleShot(LimitMs(), [&late] { late = true; });
+        if (!WaitUntil(dlg, PageWithIcons, late)) {
+            std::printf("first-page-ms none\n");
+            std::fflush(stdout);
+            dlg.DestroyWindow();
+            pageChanges = 0;
+        } else {
+            dlg.repaint();  // drawn, not only built
+            std::printf("first-page-ms %lld peak-rss-kb %ld\n", static_cast<long long>(sinceStart.elapsed()),
+                        PeakRssKb());
+            std::fflush(stdout);
+        }
 
         std::vector<double> times;
+        const bool never = false;
+        // The page changes start from the answers, not from the cache.
+        if (pageChanges > 0) WaitUntil(dlg, TilesBuilt, never);
         const char* tabs[] = {"tag_pagef", "tag_pageg"};
         for (int i = 0; i < pageChanges; ++i) {
             soui::SWindow* tab = dlg.FindChildByName(tabs[i % 2]);
@@ -96,7 +154,7 @@ int main(int argc, char** argv) {
             QElapsedTimer click;
             click.start();
             QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-            WaitUntil(dlg);
+            WaitUntil(dlg, TilesBuilt, never);
             times.push_back(static_cast<double>(click.nsecsElapsed()) / 1e6);
         }
         if (!times.empty()) {
@@ -104,7 +162,7 @@ int main(int argc, char** argv) {
             std::printf("page-change-ms %.2f\n", times[times.size() / 2]);
             std::fflush(stdout);
         }
-        dlg.DestroyWindow();
+        if (dlg.IsWindow()) dlg.DestroyWindow();
     }
     reports.Shutdown();
     soui::SNotifyCenter::getSingleton().Clear();

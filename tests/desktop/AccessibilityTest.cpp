@@ -27,8 +27,8 @@ protected:
     }
 
     // The desktop, the buses and the program; the main window's id, or "".
-    std::string StartWithBus() {
-        if (!StartDesktop()) return {};
+    std::string StartWithBus(const DesktopOptions& screen = {}) {
+        if (!StartDesktop(screen)) return {};
         m_bus = std::make_unique<AccessibilityBus>(m_dirs.path() / "bus");
         if (!m_bus->Start(m_desktop->Display())) {
             ADD_FAILURE() << m_bus->error();
@@ -65,6 +65,16 @@ protected:
 
     std::string Pid() const { return std::to_string(m_programs.front()->Pid()); }
 
+    // The tree of the main window: every control that takes a click named, the main roles there.
+    void ExpectEveryControlNamed() {
+        ASSERT_EQ(RunFlow({"tree", Pid()}), 0);
+        std::cout << m_flowOutput;
+        EXPECT_EQ(Result("unnamed_actionable"), "") << "controls without a name";
+        const std::string roles = Result("roles");
+        for (const char* role : {"page tab list", "page tab", "list", "list item", "check box", "push button", "text"})
+            EXPECT_NE(roles.find(std::string(role) + " "), std::string::npos) << "no " << role << " in: " << roles;
+    }
+
     std::unique_ptr<AccessibilityBus> m_bus;
     std::string m_flowOutput;
 };
@@ -72,12 +82,19 @@ protected:
 // Every control that takes a click has a role and a name; the tree says so.
 TEST_F(AccessibilityTest, EveryControlOfTheMainWindowHasARoleAndAName) {
     ASSERT_FALSE(StartWithBus().empty());
-    ASSERT_EQ(RunFlow({"tree", Pid()}), 0);
-    std::cout << m_flowOutput;
-    EXPECT_EQ(Result("unnamed_actionable"), "") << "controls without a name";
-    const std::string roles = Result("roles");
-    for (const char* role : {"page tab list", "page tab", "list", "list item", "check box", "push button", "text"})
-        EXPECT_NE(roles.find(std::string(role) + " "), std::string::npos) << "no " << role << " in: " << roles;
+    ExpectEveryControlNamed();
+}
+
+// On a screen smaller than the window it is drawn at a smaller scale, through
+// a view of its own; the bus still sees every control, and the flow runs.
+TEST_F(AccessibilityTest, OnASmallScreenTheControlsAreOnTheBusAndTheFlowRuns) {
+    DesktopOptions small;
+    small.width = 1280;
+    small.height = 720;
+    ASSERT_FALSE(StartWithBus(small).empty());
+    ExpectEveryControlNamed();
+    ASSERT_EQ(RunFlow({"bus", Pid()}), 0);
+    EXPECT_NE(Result("message").find("NPK"), std::string::npos) << Result("message");
 }
 
 TEST_F(AccessibilityTest, TheApplyFlowRunsThroughTheBus) {
