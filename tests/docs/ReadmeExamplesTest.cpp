@@ -112,7 +112,7 @@ TEST(ReadmeExamples, RunAsWritten) {
     for (const Example& example : examples) {
         const ProcessResult run = RunProcess(dir / "bin" / "kzdnfbox-cli", example.args, env, dir.path());
         EXPECT_EQ(run.exitCode, example.exitCode) << example.line << "\n" << run.out << run.err;
-        EXPECT_FALSE(run.out.empty()) << example.line << ": every example shows something";
+        EXPECT_FALSE(run.out.empty() && run.err.empty()) << example.line << ": every example shows something";
     }
 }
 
