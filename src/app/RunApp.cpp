@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/CSingleInstance.h"
+#include "cache/CAnswerCache.h"
 #include "mainwnd/CMainDlg.h"
 #include "mainwnd/CStartUpCatalogue.h"
 #include "platform/DebugOutput.h"
@@ -38,8 +39,9 @@ int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCa
 }  // namespace
 
 int RunApp(CSingleInstance& instance) {
-    // The game list is asked for while the toolkit loads its resources.
-    CStartUpCatalogue started = CStartUpCatalogue::Begin();
+    // The game list is asked for while the toolkit loads its resources, and the
+    // last visit's answers are read from the answer cache meanwhile.
+    CStartUpCatalogue started = CStartUpCatalogue::Begin(&CAnswerCache::Program());
     soui::SApplication app("SOUIHOST");
     soui::RegisterWkeWebkit(app);
     soui::RegisterVScrollbarSkin(app);

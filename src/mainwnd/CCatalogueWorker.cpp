@@ -2,10 +2,12 @@
 
 #include <QMetaObject>
 
+#include "cache/CAnswerCache.h"
+#include "catalogue/IsServiceUnreachable.h"
 #include "download/CDownloadModule.h"
 #include "platform/DebugOutput.h"
 
-CCatalogueWorker::CCatalogueWorker() : m_context(std::make_unique<QObject>()) {
+CCatalogueWorker::CCatalogueWorker(CAnswerCache* cache) : m_context(std::make_unique<QObject>()), m_pCache(cache) {
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -74,7 +76,12 @@ void CCatalogueWorker::Run() {
         // A request already superseded is not sent; its owner still hears of it.
         if (IsCurrent(*job)) {
             if (job->build) job->request = job->build();
-            *reply = job->fetch ? job->fetch(m_client) : CDownloadModule::PostCatalogue(m_client, job->request);
+            if (job->fetch) {
+                *reply = job->fetch(m_client);
+            } else {
+                *reply = CDownloadModule::PostCatalogue(m_client, job->request);
+                FallBackToCache(*reply);
+            }
             if (job->prepare && IsCurrent(*job)) job->prepare(*reply);
         }
         QMetaObject::invokeMethod(
@@ -82,6 +89,19 @@ void CCatalogueWorker::Run() {
             Qt::QueuedConnection);
         lock.lock();
     }
+}
+
+// No HTTP status: nothing was received now.
+void CCatalogueWorker::FallBackToCache(CatalogueReply& reply) const {
+    if (!m_pCache || !IsServiceUnreachable(reply.rc)) return;
+    std::optional<CachedAnswer> cached = m_pCache->Find(reply.request.path, reply.request.form);
+    if (!cached) return;
+    reply.rc = 0;
+    reply.responseCode = 0;
+    reply.body = std::move(cached->body);
+    reply.cachedAtMs = cached->arrivedMs;
+    platform::OutputDebugStringA("answer cache: " + reply.request.path + " answered with the answer of " +
+                                 CAnswerCache::FormatTime(cached->arrivedMs));
 }
 
 void CCatalogueWorker::Arrive(Answer answer) {

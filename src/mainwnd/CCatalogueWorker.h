@@ -22,6 +22,10 @@
 // it is not sent when it still waits, and its answer is dropped when it comes
 // late. Answers are dropped as well when the worker is gone; the destructor
 // waits for the request in flight (at most the transport's limits).
+//
+// With an answer cache, a catalogue request the service could not be reached
+// for is answered with the last answer kept for it (its `cachedAtMs` set), on
+// the worker, before `prepare` runs; without one kept it fails as it came.
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
@@ -34,6 +38,8 @@
 
 #include "catalogue/CHttpClient.h"
 #include "download/CatalogueRequest.h"
+
+class CAnswerCache;
 
 class CCatalogueWorker {
 public:
@@ -49,7 +55,7 @@ public:
     // A transfer other than a catalogue post, on the worker's client.
     using Fetch = std::function<CatalogueReply(CHttpClient& client)>;
 
-    CCatalogueWorker();
+    explicit CCatalogueWorker(CAnswerCache* cache = nullptr);
     ~CCatalogueWorker();
     CCatalogueWorker(const CCatalogueWorker&) = delete;
     CCatalogueWorker& operator=(const CCatalogueWorker&) = delete;
@@ -72,6 +78,7 @@ public:
     bool IsBusy(Kind kind) const { return m_nPending[kind] > 0; }
     // UI thread: called after every answer handled or dropped.
     void SetIdleChanged(std::function<void()> callback) { m_idleChanged = std::move(callback); }
+    CAnswerCache* answerCache() const { return m_pCache; }
 
 private:
     struct Job {
@@ -93,6 +100,7 @@ private:
     void Run();
     void Arrive(Answer answer);
     void Deliver(Job& job, const CatalogueReply& reply);
+    void FallBackToCache(CatalogueReply& reply) const;
 
     std::unique_ptr<QObject> m_context;  // lives on the UI thread; answers are queued to it
     std::atomic<uint64_t> m_latest[kKindCount] = {};
@@ -101,6 +109,7 @@ private:
     bool m_bHolding = true;
     std::deque<Answer> m_held;
 
+    CAnswerCache* m_pCache;
     CHttpClient m_client;  // the worker thread's own
     std::mutex m_lock;
     std::condition_variable m_wake;
