@@ -4,9 +4,12 @@
 // game ids, folders, game folder, tags, catalogue, first page), routes the
 // window's clicks and state changes, receives the download engine's events
 // through the notify center, and runs the close flow. UI thread only.
+#include <QString>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "toolkit/qt/SHostWnd.h"
 
 class CCatalogueWorker;
+class QTimer;
 class CStartUpCatalogue;
 class CDownloadDlg;
 class CIconCache;
@@ -32,6 +36,8 @@ struct PageBarState;
 
 namespace soui {
 class SComboView;
+class SWindow;
+class EventArgs;
 class EventSwndStateChanged;
 }  // namespace soui
 
@@ -127,14 +133,44 @@ private:
     void StartCatalogue(CStartUpCatalogue started);
     void TakeCatalogueAnswers();
     void OnGameInfoAnswer(const CatalogueReply& reply, bool chained);
-    // Tags, the whole catalogue and the first page, for the game id `gameId`
-    // gives when each request is built.
-    void PostStartUpRequests(const std::function<int32_t()>& gameId);
+    // Tags, the whole catalogue and (unless not `firstPage`) the first page,
+    // for the game id `gameId` gives when each request is built.
+    void PostStartUpRequests(const std::function<int32_t()>& gameId, bool firstPage = true);
     std::function<void(const CatalogueReply&)> TilesDone(bool layOutBar);
     void RequestTiles(int32_t page, bool layOutBar);
     void RequestToolsByTag(const std::string& tagId);
-    void RequestPackages(const std::string& toolInfoIds);
+    void RequestPackages(const std::vector<int32_t>& ids);
+    void OnPackagesAnswer(const CatalogueReply& reply, const std::vector<int32_t>& ids);
+    // The selected patches whose packages are in the store, without the service.
+    void ApplyOffline(const std::vector<int32_t>& ids);
     void StartDownloadDlg();
+    // The last visit's start-up page, shown until the service's answers come.
+    void ShowCachedStartUp();
+    // The whole catalogue in the store: a newer one replaces the records kept
+    // so far, and selected tools it no longer holds leave the selection.
+    void StoreCatalogue(const CatalogueReply& reply, std::map<int32_t, ToolInfo>& tools);
+    // Shows a page's tools; the same tools again only redraw.
+    void ReplaceToolPage(const std::vector<ToolInfo>& tools);
+    // Asks the service again for what the window shows (offline retries, "重试").
+    void RefreshCatalogue();
+    // The tools of a tab of the tag row, with the search text.
+    void RequestTab(soui::SWindow* tab);
+    // The page area (CMainDlgPageArea.cpp): what the tile view waits for, why
+    // it shows nothing, and the offline mode with its retries. An empty text
+    // shows the tiles.
+    void ShowPageState(const QString& text, bool retry = false);
+    void UpdatePageNote();
+    void ShowListNote(const QString& text);
+    void ShowLoadingSoon();
+    void OnLoadingDue();
+    void ShowPageFailure(const CatalogueReply& reply);
+    // Why a catalogue request failed, in the player's words.
+    static QString DescribeFailure(const CatalogueReply& reply);
+    // An answer from the service ends the offline mode; one it could not be
+    // reached for (answered from the cache or not) starts it.
+    void NoteServiceState(const CatalogueReply& reply);
+    void OnRetryDue();
+    bool OnBtnRetry(soui::EventArgs* evt);
     // Busy cursor while answers are awaited; start-up and stale tiles disabled.
     void ShowWaiting();
     void NotifyViews();
@@ -164,5 +200,21 @@ private:
     bool m_bInitialised = false;
     bool m_bStarting = false;  // until the start-up's first page is shown
     std::unique_ptr<CCatalogueWorker> m_pCatalogue;
+    std::shared_ptr<std::atomic<int32_t>> m_gameId;  // read from the game list answer on the worker
+    std::unique_ptr<CStartUpCatalogue> m_pStarted;   // until its cached answers are shown
+    std::shared_ptr<void> m_cacheAttached;  // the engine keeps answers in the worker's cache until the window goes
+    bool m_bGameListRead = false;
+    bool m_bTagsRead = false;
+    bool m_bCombosFilled = false;
+    bool m_bTabPending = false;     // a tab clicked before the tags came
+    bool m_bUpdating = false;       // the last visit's page is shown, the service's is on its way
+    bool m_bOffline = false;
+    bool m_bLoadingShown = false;
+    int64_t m_nCachedAtMs = 0;      // the oldest cached answer shown while offline
+    QString m_offlineCause;         // why the service could not be reached
+    int m_nRetryDelayMs = 0;
+    std::function<void()> m_retryTiles;  // the last tiles request, posted again
+    QTimer* m_pLoadingTimer = nullptr;  // children of the window
+    QTimer* m_pRetryTimer = nullptr;
     soui::Subscriber m_eventMap;
 };

@@ -34,7 +34,16 @@ void CMainDlg::ShowFirstPage() { RequestTiles(1, true); }
 
 void CMainDlg::OnTagChanged(EventSwndStateChanged& evt) {
     if (!BecameChecked(evt)) return;
-    SWindow* tab = FindChildByName2<SWindow>(evt.nameFrom);
+    // Before the tags come a tab's id is not known: the click waits for them.
+    if (!m_bTagsRead) {
+        m_bTabPending = true;
+        ShowLoadingSoon();
+        return;
+    }
+    RequestTab(FindChildByName2<SWindow>(evt.nameFrom));
+}
+
+void CMainDlg::RequestTab(SWindow* tab) {
     if (!tab) return;
     const std::u16string caption = tab->GetWindowText().toStdU16String();
     CAppData& app = CAppData::GetInstance();

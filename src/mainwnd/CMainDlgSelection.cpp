@@ -4,8 +4,14 @@
 #include <QStringList>
 
 #include "state/CAppData.h"
+#include "catalogue/IsServiceUnreachable.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/PackageFailurePhrase.h"
+#include "download/CDownloadModule.h"
+#include "download/CPackageStore.h"
+#include "download/CatalogueAnswer.h"
+#include "download/StoredPackages.h"
+#include "mainwnd/CCatalogueWorker.h"
 #include "env/IsProcessRunning.h"
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
@@ -30,14 +36,6 @@ const ToolInfo* FindTool(int32_t id) {
     return it == tools.end() ? nullptr : &it->second;
 }
 
-std::string JoinIds(const std::vector<int32_t>& ids) {
-    std::string text;
-    for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
-    return text;
-}
-
-// The end message of an install in which some packages failed, naming them
-// by their tools' names, each with its cause in the player's words.
 QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failures, bool someDelivered) {
     QStringList names;
     for (const auto& failed : failures) {
@@ -132,7 +130,49 @@ void CMainDlg::OnBtnStart() {
         hint.DoModal(this);
         return;
     }
-    RequestPackages(JoinIds(ids));
+    RequestPackages(ids);
+}
+
+void CMainDlg::OnPackagesAnswer(const CatalogueReply& reply, const std::vector<int32_t>& ids) {
+    CDownloadModule::get_instance().ReadStartGameData(reply);
+    NoteServiceState(reply);
+    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.rc)) {
+        ApplyOffline(ids);
+        return;
+    }
+    if (reply.rc != 0 || !CatalogueAnswer(reply.body)) {
+        CMessageDlg failed(QStringLiteral("无法获取补丁信息：") + DescribeFailure(reply), 7);
+        failed.DoModal(this);
+        return;
+    }
+    StartDownloadDlg();
+}
+
+// Offline only the store can deliver: the packages it holds with the version
+// the cache recorded go to the installer, the others are named.
+void CMainDlg::ApplyOffline(const std::vector<int32_t>& ids) {
+    CAppData& app = CAppData::GetInstance();
+    std::map<int32_t, PluginInfo> answered;
+    {
+        auto guard = app.LockPluginInfo();
+        answered = app.m_mapPluginInfo;
+    }
+    StoredPackages stored = FindStoredPackages(ids, answered, m_pCatalogue->answerCache(),
+                                               CPackageStore(app.m_strModDir, app.m_strDnfModDir));
+    {
+        auto guard = app.LockPluginInfo();
+        app.m_mapPluginInfo = stored.present;
+    }
+    if (!stored.missing.empty()) {
+        QStringList names;
+        for (int32_t id : stored.missing) {
+            const ToolInfo* tool = FindTool(id);
+            names << (tool ? QString::fromStdU16String(platform::AnsiToWide(tool->toolName)) : QString::number(id));
+        }
+        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")), 7);
+        missing.DoModal(this);
+    }
+    if (!stored.present.empty()) StartDownloadDlg();
 }
 
 void CMainDlg::StartDownloadDlg() {
