@@ -199,8 +199,10 @@ TEST_F(MainWndSelectionTest, FailedPackagesEndTheApplyWithAMessageNamingThem) {
     const QString text = answerer.seen[0].text;
     EXPECT_NE(answerer.seen[0].title, QStringLiteral("下载成功"));
     auto name = [&](int32_t id) { return QString::fromStdU16String(platform::AnsiToWide(CAppData::GetInstance().m_mapTileTools[id].toolName)); };
-    EXPECT_TRUE(text.contains(name(1004))) << text.toStdString();
-    EXPECT_TRUE(text.contains(name(1008))) << text.toStdString();
+    // Each named with its own cause, the network and the disk not blamed alike.
+    EXPECT_TRUE(text.contains(name(1004) + QStringLiteral("（服务器返回了 HTTP 状态 500）"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(name(1008) + QStringLiteral("（服务器返回了 HTTP 状态 404）"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("网络和磁盘空间"))) << text.toStdString();
     EXPECT_FALSE(text.contains(name(1003))) << "only the failed patches are named";
     EXPECT_TRUE(m_opened.empty()) << "the failure message opens nothing";
     EXPECT_FALSE(m_dlg->DownloadDlg()->isVisible());
