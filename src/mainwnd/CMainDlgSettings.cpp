@@ -14,9 +14,14 @@ namespace {
 // Present in the state folder once the notice on reports has been shown.
 constexpr char kReportsNoticeMark[] = "reports-notice-shown";
 
+// A file of a thousand bad lines must not make a box taller than the screen.
+constexpr size_t kProblemsShown = 5;
+
 QString ProblemsText(const std::vector<std::string>& problems) {
     QStringList lines;
-    for (const std::string& problem : problems) lines << QString::fromStdString(problem);
+    for (size_t i = 0; i < problems.size() && i < kProblemsShown; ++i) lines << QString::fromStdString(problems[i]);
+    if (problems.size() > kProblemsShown)
+        lines << QStringLiteral("……以及另外 %1 条（kzdnfbox-cli info 列出全部设置及其来源）").arg(problems.size() - kProblemsShown);
     return QStringLiteral("设置文件中有以下问题，相应的行或值未被使用：\n") + lines.join(u'\n');
 }
 

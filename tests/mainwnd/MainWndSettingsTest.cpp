@@ -260,6 +260,23 @@ TEST_F(MainWndSettingsTest, TheNoticeOnReportsIsShownOnceAndTheSettingsProblemsI
         EXPECT_NE(text.find(ConfFile().string() + ":3: reports \"yes please\""), std::string::npos) << text;
     }
 
+    // A file of many bad lines: the first ones, and how many more.
+    std::string many;
+    for (int i = 0; i < 500; ++i) many += "bad line " + std::to_string(i) + "\n";
+    WriteFile(ConfFile(), many);
+    loaded = s_service->Settings();
+    loaded.ApplyFile(ConfFile(), error);
+    platform::Settings::Set(loaded);
+    {
+        ModalAnswerer answerer;
+        m_dlg->ShowStartNotices(state);
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        const QString text = answerer.seen[0].text;
+        EXPECT_TRUE(text.contains(QString::fromStdString(ConfFile().string() + ":5: expected"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromStdString(ConfFile().string() + ":6: expected")));
+        EXPECT_TRUE(text.contains(QStringLiteral("另外 495 条")));
+    }
+
     // With reports off, a first start says so.
     m_machine->ChangeSettings([](platform::Settings& s) {
         s.problems.clear();
