@@ -86,12 +86,17 @@ const soui::NamedIdEntry kTable[] = {
     {"btn_sure", 65610},
     {"text_login_tip", 65611},
     {"wke_login", 65612},
-    // The support panel's QR code and thank-you line, filled from the settings.
+    // The support panel's QR code and thank-you line, filled from the settings;
+    // the panel and the lines that go with each setting, hidden when it is unset.
     {"img_qrcode", 65613},
     {"text_thanks", 65614},
+    {"wnd_support", 65615},
+    {"text_qrcode", 65616},
+    {"text_group_label", 65617},
+    {"text_group_hint", 65618},
     // The caption's entries to the settings and to the patches put in place.
-    {"btn_mypatches", 65615},
-    {"btn_settings", 65616},
+    {"btn_mypatches", 65619},
+    {"btn_settings", 65620},
 };
 
 }  // namespace

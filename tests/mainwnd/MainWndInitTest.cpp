@@ -136,6 +136,9 @@ TEST_F(MainWndTest, MaximiseAndRestoreSwapTheirButtons) {
 }
 
 TEST_F(MainWndTest, LinksOpenTheirSettingsAndTheOutputFolder) {
+    platform::Settings withNumber = platform::Settings::Get();
+    withNumber.group_number = "123456789";  // the join button shows only with a number
+    platform::Settings::Set(withNumber);
     OpenMainWindow();
     const platform::Settings& settings = platform::Settings::Get();
     size_t reportsBefore = ReportCount();
@@ -150,6 +153,45 @@ TEST_F(MainWndTest, LinksOpenTheirSettingsAndTheOutputFolder) {
     auto rows = ReportsSince(reportsBefore);
     ASSERT_EQ(rows.size(), 1u);  // the group click; the other two report nothing
     EXPECT_EQ(rows[0].action, 8);
+}
+
+// The support panel shows what its settings fill and nothing in their place:
+// no stand-in group number or thank-you line, no QR code without a link, and
+// no panel at all without a group.
+TEST_F(MainWndTest, SupportPanelHidesWhatItsSettingsLeaveUnset) {
+    struct Row {
+        const char* number;
+        const char* thanks;
+        bool withUrl;
+    } rows[] = {{"", "", false}, {"", "", true}, {"123456789", "", false}, {"123456789", "感谢各位作者", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.number) + "|" + row.thanks + "|" + (row.withUrl ? "url" : "no url"));
+        platform::Settings settings = s_service->Settings();
+        settings.group_number = row.number;
+        settings.thanks_text = row.thanks;
+        if (!row.withUrl) settings.group_url.clear();
+        platform::Settings::Set(settings);
+        OpenMainWindow();
+        const bool number = *row.number, thanks = *row.thanks;
+        // The code is drawn where the build has libqrencode; never without a link.
+        const bool code = Find("img_qrcode")->isVisible();
+        if (!row.withUrl) {
+            EXPECT_FALSE(code);
+        }
+        EXPECT_EQ(Find("text_thanks")->isVisible(), thanks);
+        if (thanks) {
+            EXPECT_EQ(Find("text_thanks")->GetWindowText().toStdString(), row.thanks);
+        }
+        EXPECT_EQ(Find("wnd_support")->isVisible(), number || code);
+        for (const char* name : {"join_qqgroup", "text_group_label", "text_group_hint"})
+            EXPECT_EQ(Find(name)->isVisible(), number) << name;
+        if (number) {
+            EXPECT_EQ(Find("join_qqgroup")->GetWindowText().toStdString(), row.number);
+        }
+        EXPECT_EQ(Find("text_qrcode")->isVisible(), code);
+        SaveScreenshot(m_dlg.get(), QString("mainwnd_support_%1%2").arg(number).arg(code));
+        m_dlg.reset();
+    }
 }
 
 }  // namespace
