@@ -34,13 +34,20 @@ foreach(size IN LISTS KZ_ICON_SIZES)
           COMPONENT kzdnfbox)
 endforeach()
 
-# The screenshot: the main window's layout drawn by the layout preview.
+# The screenshot: the main window over the stand-in service's demo catalogue;
+# without the service, the bare layout drawn by the layout preview.
 set(KZ_SCREENSHOT ${KZ_PKG_OUT}/screenshots/main.png)
+if(TARGET kzdnfbox-screenshot)
+  set(_kz_shoot $<TARGET_FILE:kzdnfbox-screenshot> ${KZ_SCREENSHOT})
+  set(_kz_shooter kzdnfbox-screenshot)
+else()
+  set(_kz_shoot $<TARGET_FILE:kzdnfbox-layout-preview> XML_MAINWND ${KZ_SCREENSHOT})
+  set(_kz_shooter kzdnfbox-layout-preview)
+endif()
 add_custom_command(OUTPUT ${KZ_SCREENSHOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KZ_PKG_OUT}/screenshots
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-          $<TARGET_FILE:kzdnfbox-layout-preview> XML_MAINWND ${KZ_SCREENSHOT}
-  DEPENDS kzdnfbox-layout-preview VERBATIM)
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${_kz_shoot}
+  DEPENDS ${_kz_shooter} VERBATIM)
 list(APPEND _kz_pkg_files ${KZ_SCREENSHOT})
 
 # Manual pages and the changelog, compressed the way Debian wants (no time stamp).
