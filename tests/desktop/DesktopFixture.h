@@ -63,6 +63,7 @@ protected:
         std::map<std::string, std::string> env{{"DISPLAY", m_desktop->Display()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"QT_SCALE_FACTOR", ""},
+                {"KZDNFBOX_DEBUG", "1"},  // the diagnostic lines in program.log, shown on a failure
                 {"DBUS_SESSION_BUS_ADDRESS", ""},
                 {"XDG_RUNTIME_DIR", (root / "runtime").string()},
                 {"HOME", (root / "home").string()},
