@@ -171,7 +171,8 @@ private:
     void NoteServiceState(const CatalogueReply& reply);
     void OnRetryDue();
     bool OnBtnRetry(soui::EventArgs* evt);
-    // Busy cursor while answers are awaited; start-up and stale tiles disabled.
+    // Busy cursor while the start-up, a package query or a shown "加载中…"
+    // waits; stale tiles disabled (the last visit's page excepted).
     void ShowWaiting();
     void NotifyViews();
     void SetContentEnabled(bool enabled);
@@ -198,7 +199,6 @@ private:
     std::unique_ptr<CDownloadDlg> m_pDownloadDlg;
     int32_t m_nTotalPages = 1;
     bool m_bInitialised = false;
-    bool m_bStarting = false;  // until the start-up's first page is shown
     std::unique_ptr<CCatalogueWorker> m_pCatalogue;
     std::shared_ptr<std::atomic<int32_t>> m_gameId;  // read from the game list answer on the worker
     std::unique_ptr<CStartUpCatalogue> m_pStarted;   // until its cached answers are shown

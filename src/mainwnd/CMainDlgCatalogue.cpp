@@ -48,7 +48,6 @@ void CMainDlg::StartCatalogue(CStartUpCatalogue started) {
     // The first request needs nothing of the window: it goes out before or
     // while the window is built, and its answer waits for TakeCatalogueAnswers().
     if (!started.IsStarted()) started = CStartUpCatalogue::Begin();
-    m_bStarting = true;
     // Unless the game-path service must be asked between the game list and the
     // tags, the rest of the start-up needs only the game id: the worker reads
     // it from the answer and sends the rest at once, window built or not.
@@ -201,7 +200,6 @@ std::function<void(const CatalogueReply&)> CMainDlg::TilesDone(bool layOutBar) {
         CDownloadModule& engine = CDownloadModule::get_instance();
         std::vector<ToolInfo> tools = engine.ReadToolPage(reply);
         const bool usable = engine.m_bAnswerUsable;
-        m_bStarting = false;
         m_bUpdating = false;
         NoteServiceState(reply);
         UpdatePageNote();
