@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 
@@ -16,8 +17,17 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-bool g_loaded = false;
-Settings g_settings;
+// The settings in force. Set puts a new copy in force and keeps the earlier
+// ones: a reference that another thread took from Get stays valid and
+// unchanged while the settings dialog saves (a few copies per run).
+const Settings* g_current = nullptr;
+std::vector<std::unique_ptr<const Settings>> g_kept;
+
+void PutInForce(const Settings& settings) {
+    g_kept.push_back(std::make_unique<const Settings>(settings));
+    g_current = g_kept.back().get();
+    SetAnsiCodePage(settings.codepage);
+}
 
 std::string Trim(const std::string& text) {
     size_t begin = 0, end = text.size();
@@ -285,19 +295,13 @@ Settings Settings::Load() {
 
 const Settings& Settings::Get() {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_loaded) {
-        g_settings = Load();
-        SetAnsiCodePage(g_settings.codepage);
-        g_loaded = true;
-    }
-    return g_settings;
+    if (!g_current) PutInForce(Load());
+    return *g_current;
 }
 
 void Settings::Set(const Settings& settings) {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_settings = settings;
-    SetAnsiCodePage(settings.codepage);
-    g_loaded = true;
+    PutInForce(settings);
 }
 
 }  // namespace platform

@@ -90,7 +90,9 @@ struct Settings {
     // is also written to the debug output.
     static Settings Load();
 
-    // The process-wide settings: loaded on first use; tests replace them.
+    // The process-wide settings: loaded on first use; the settings dialog and
+    // tests replace them. A reference from Get keeps the values it had: Set
+    // puts a new copy in force, so another thread's reading is never torn.
     static const Settings& Get();
     static void Set(const Settings& settings);
 };

@@ -238,4 +238,18 @@ TEST(Settings, MissingFileChangesNothing) {
     EXPECT_EQ(s.catalogue_url, Settings::Defaults().catalogue_url);
 }
 
+TEST(Settings, AReferenceFromGetKeepsItsValuesWhenNewSettingsComeInForce) {
+    const Settings saved = Settings::Get();
+    Settings first = Settings::Defaults();
+    first.catalogue_url = "https://first.test";
+    Settings::Set(first);
+    const Settings& held = Settings::Get();  // as a request on another thread holds it
+    Settings second = Settings::Defaults();
+    second.catalogue_url = "https://second.test";
+    Settings::Set(second);
+    EXPECT_EQ(held.catalogue_url, "https://first.test");
+    EXPECT_EQ(Settings::Get().catalogue_url, "https://second.test");
+    Settings::Set(saved);
+}
+
 }  // namespace
