@@ -66,7 +66,7 @@ std::string CliConsole::EscapeForTerminal(std::string_view utf8) {
     return text;
 }
 
-CliConsole::CliConsole(bool verbose) : m_err(stderr), m_terminal(isatty(STDOUT_FILENO) == 1) {
+CliConsole::CliConsole(bool verbose) : m_err(stderr), m_terminal(isatty(STDERR_FILENO) == 1) {
     if (verbose) return;
     std::fflush(stderr);
     int saved = dup(STDERR_FILENO);
@@ -114,18 +114,20 @@ void CliConsole::Note(const std::string& utf8) {
 }
 
 void CliConsole::Status(const std::string& utf8) {
+    std::fflush(stdout);
     if (m_terminal) {
-        std::fprintf(stdout, "\r\033[K%s", EscapeForTerminal(utf8).c_str());
+        std::fprintf(m_err, "\r\033[K%s", EscapeForTerminal(utf8).c_str());
         m_statusOpen = true;
     } else {
-        std::fprintf(stdout, "%s\n", EscapeForTerminal(utf8).c_str());
+        std::fprintf(m_err, "%s\n", EscapeForTerminal(utf8).c_str());
     }
-    std::fflush(stdout);
+    std::fflush(m_err);
 }
 
 void CliConsole::EndStatus() {
     if (!m_statusOpen) return;
-    std::fprintf(stdout, "\n");
+    std::fprintf(m_err, "\n");
+    std::fflush(m_err);
     m_statusOpen = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Where kzdnfbox-cli writes: results on stdout, messages on stderr. Unless
+// Where kzdnfbox-cli writes: results on stdout, progress and messages on
+// stderr, so that its data can be piped alone. Unless
 // verbose, the program's debugger lines (which also go to stderr) are silenced
 // by pointing descriptor 2 at /dev/null; the console keeps its own copy of the
 // real stderr for its messages. Every line is written as inert text: control
@@ -18,10 +19,10 @@ public:
     void Out(const std::string& utf8);    // one line on stdout
     void Error(const std::string& utf8);  // "kzdnfbox-cli: <text>" on stderr
     void Note(const std::string& utf8);   // a line on stderr
-    // Rewrites the current stdout line (terminals) or writes a line (pipes).
+    // Progress: rewrites the current stderr line (terminals) or writes a line.
     void Status(const std::string& utf8);
     void EndStatus();
-    bool IsTerminal() const { return m_terminal; }
+    bool IsTerminal() const { return m_terminal; }  // stderr is a terminal
 
     // Catalogue texts are held in the ANSI code page; the terminal wants UTF-8.
     static std::string FromAnsi(const std::string& ansi);

@@ -89,4 +89,14 @@ TEST_F(CliQuiet, AnUnwritableLogCostsNothingButItsLines) {
     EXPECT_EQ(run.err, "");
 }
 
+// Piped, the data stands alone on stdout: the progress bar of an apply goes to
+// stderr with the messages.
+TEST_F(CliQuiet, ProgressGoesToStderrAndTheResultToStdout) {
+    const ProcessResult run = RunProcess(Program(), {"apply", "1002,1003"}, Environment({}), dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("[#"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ImagePacks2"), std::string::npos) << "where the files are, on stdout: " << run.out;
+    EXPECT_NE(run.err.find("[####################"), std::string::npos) << run.err;
+}
+
 }  // namespace
