@@ -20,7 +20,9 @@ namespace {
 
 int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCatalogue started) {
     ReportAppStart();
-    CMainDlg mainDlg(CMainDlg::Folders{}, std::move(started));
+    CMainDlg::Folders folders;
+    folders.stateDir = platform::StateHome() / "kzdnfbox";
+    CMainDlg mainDlg(folders, std::move(started));
     if (!mainDlg.Create(QApplication::activeWindow())) {
         platform::OutputDebugStringA("the main window cannot be created");
         return 0;
@@ -30,7 +32,7 @@ int RunMainWindow(soui::SApplication& app, CSingleInstance& instance, CStartUpCa
     mainDlg.ShowWindow(soui::SW_SHOWNORMAL);
     instance.PublishMainWindow(&mainDlg);
     // The notices come once the window is up, in the loop, so that they show over it.
-    QTimer::singleShot(0, &mainDlg, [&mainDlg] { mainDlg.ShowStartNotices(platform::StateHome() / "kzdnfbox"); });
+    QTimer::singleShot(0, &mainDlg, [&mainDlg, folders] { mainDlg.ShowStartNotices(folders.stateDir); });
     int code = app.Run(&mainDlg);
     if (mainDlg.IsWindow()) mainDlg.DestroyWindow();
     return code;

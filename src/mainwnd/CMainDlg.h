@@ -5,6 +5,7 @@
 // window's clicks and state changes, receives the download engine's events
 // through the notify center, and runs the close flow. UI thread only.
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,8 @@ public:
     struct Folders {
         std::filesystem::path programDir;
         std::filesystem::path dataHome;
+        // Where the selection is kept across runs; empty: it is not kept.
+        std::filesystem::path stateDir{};
     };
 
     CMainDlg();
@@ -188,6 +191,13 @@ private:
     void ShowSupportTexts();
     void OnBtnJoinGroup();
     void ReportToolSwitch(int32_t id, bool on);
+    // The selection kept in the state folder (CMainDlgSelection.cpp): written
+    // at each change once the kept one has been restored, which happens when
+    // the whole catalogue first comes; the tools it no longer holds are named.
+    // `leaving` is a tool whose row the list takes out right after.
+    void SaveSelection(int32_t leaving = 0);
+    // Adds the kept tools the catalogue holds; returns the names of the others.
+    QStringList RestoreSelection();
 
     Folders m_folders;
     std::unique_ptr<CTrayIcon> m_pTray;
@@ -210,6 +220,7 @@ private:
     bool m_bUpdating = false;       // the last visit's page is shown, the service's is on its way
     bool m_bOffline = false;
     bool m_bLoadingShown = false;
+    bool m_bSelectionRestored = false;
     int64_t m_nCachedAtMs = 0;      // the oldest cached answer shown while offline
     QString m_offlineCause;         // why the service could not be reached
     int m_nRetryDelayMs = 0;

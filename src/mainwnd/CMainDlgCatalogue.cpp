@@ -178,9 +178,11 @@ void CMainDlg::StoreCatalogue(const CatalogueReply& reply, std::map<int32_t, Too
         m_pTileAdapter->Deselect(id);
         gone << QString::fromStdU16String(platform::AnsiToWide(names.count(id) ? names[id] : std::to_string(id)));
     }
+    if (!m_bSelectionRestored) gone << RestoreSelection();
     if (!gone.isEmpty())
         ShowListNote(QStringLiteral("已下架，已从已选择中移除：") + gone.join(QStringLiteral("、")));
     NotifyViews();
+    SaveSelection();
 }
 
 void CMainDlg::ReplaceToolPage(const std::vector<ToolInfo>& tools) {

@@ -2,6 +2,7 @@
 // conflict rule, and the apply flow with the download window.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "state/CAppData.h"
 #include "catalogue/IsServiceUnreachable.h"
@@ -16,7 +17,9 @@
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CMainDlg.h"
+#include "mainwnd/SelectionFile.h"
 #include "mainwnd/ShellOpen.h"
+#include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
@@ -60,6 +63,38 @@ QString ConflictMessage(const std::set<int32_t>& conflicts) {
 
 }  // namespace
 
+void CMainDlg::SaveSelection(int32_t leaving) {
+    if (!m_bSelectionRestored || m_folders.stateDir.empty() || !m_pListAdapter) return;
+    std::vector<SelectedTool> kept;
+    for (int32_t id : m_pListAdapter->GetToolIds()) {
+        if (id == leaving) continue;
+        const ToolInfo* tool = FindTool(id);
+        kept.push_back({id, tool ? platform::WideToUtf8(platform::AnsiToWide(tool->toolName)) : std::string()});
+    }
+    // A selection that cannot be kept still works for this run.
+    if (!WriteSelectionFile(m_folders.stateDir / kSelectionFileName, kept))
+        platform::OutputDebugStringA("the selection cannot be kept in " + m_folders.stateDir.string());
+}
+
+QStringList CMainDlg::RestoreSelection() {
+    m_bSelectionRestored = true;
+    QStringList gone;
+    if (m_folders.stateDir.empty() || !m_pListAdapter || !m_pTileAdapter) return gone;
+    const std::vector<int32_t> selected = m_pListAdapter->GetToolIds();
+    for (const SelectedTool& kept : ReadSelectionFile(m_folders.stateDir / kSelectionFileName)) {
+        if (!FindTool(kept.id)) {
+            gone << (kept.name.empty() ? QString::number(kept.id) : QString::fromStdString(kept.name));
+            continue;
+        }
+        // Tools turned on before the catalogue came stay where they are.
+        if (std::find(selected.begin(), selected.end(), kept.id) != selected.end()) continue;
+        m_pListAdapter->AddTool(kept.id);
+        m_pTileAdapter->m_selected.insert(kept.id);
+    }
+    m_pTileAdapter->notifyDataSetChanged();
+    return gone;
+}
+
 void CMainDlg::ReportToolSwitch(int32_t id, bool on) {
     const ToolInfo* tool = FindTool(id);
     if (!tool) return;
@@ -84,6 +119,7 @@ void CMainDlg::OnTileTurnOn(int nIndex) {
     if (!FindConflicts(id, conflicts)) {
         m_pListAdapter->AddTool(id);
         ReportToolSwitch(id, true);
+        SaveSelection();
         return;
     }
     CMessageDlg question(ConflictMessage(conflicts), 4);
@@ -98,6 +134,7 @@ void CMainDlg::OnTileTurnOn(int nIndex) {
     }
     m_pListAdapter->AddTool(id);
     ReportToolSwitch(id, true);
+    SaveSelection();
 }
 
 void CMainDlg::OnTileTurnOff(int nIndex) {
@@ -106,6 +143,7 @@ void CMainDlg::OnTileTurnOff(int nIndex) {
     const int32_t id = m_pTileAdapter->m_ids[static_cast<size_t>(nIndex)];
     m_pListAdapter->RemoveTool(id);
     ReportToolSwitch(id, false);
+    SaveSelection();
 }
 
 void CMainDlg::OnListTurnOn(int) {}
@@ -116,6 +154,7 @@ void CMainDlg::OnListTurnOff(int nIndex) {
     const int32_t id = m_pListAdapter->m_ids[static_cast<size_t>(nIndex)];
     m_pTileAdapter->Deselect(id);
     ReportToolSwitch(id, false);
+    SaveSelection(id);
 }
 
 void CMainDlg::OnBtnStart() {
