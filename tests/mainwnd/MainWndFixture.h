@@ -125,9 +125,12 @@ protected:
         m_machine->WriteSystemReg("[Software\\\\Classes\\\\seatpanel\\\\shell\\\\open\\\\command]\n@=\"c:\\\\seat.exe\"\n");
     }
 
-    // Creates, initialises and shows the main window.
-    void OpenMainWindow() {
-        m_dlg = std::make_unique<CMainDlg>(CMainDlg::Folders{m_dirs.path() / "program", m_dirs.path() / "data"});
+    // Creates, initialises and shows the main window; it keeps its selection
+    // in `stateDir` when one is given.
+    void OpenMainWindow(const std::filesystem::path& stateDir = {}) {
+        CMainDlg::Folders folders{m_dirs.path() / "program", m_dirs.path() / "data"};
+        folders.stateDir = stateDir;
+        m_dlg = std::make_unique<CMainDlg>(folders);
         ASSERT_TRUE(m_dlg->Create());
         m_dlg->SendMessage(soui::WM_INITDIALOG);
         m_dlg->ShowWindow(soui::SW_SHOWNORMAL);

@@ -15,16 +15,7 @@ using namespace std::string_literals;
 
 class MainWndKeptSelectionTest : public MainWndTest {
 protected:
-    void OpenKeeping() {
-        CMainDlg::Folders folders{m_dirs.path() / "program", m_dirs.path() / "data"};
-        folders.stateDir = StateDir();
-        m_dlg = std::make_unique<CMainDlg>(folders);
-        ASSERT_TRUE(m_dlg->Create());
-        m_dlg->SendMessage(soui::WM_INITDIALOG);
-        m_dlg->ShowWindow(soui::SW_SHOWNORMAL);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
-        ASSERT_TRUE(WaitForCatalogue());
-    }
+    void OpenKeeping() { OpenMainWindow(StateDir()); }
     // The program ends; the next start finds only what it keeps on disk.
     void Restart() {
         m_dlg.reset();
