@@ -97,6 +97,11 @@ const soui::NamedIdEntry kTable[] = {
     // The caption's entries to the settings and to the patches put in place.
     {"btn_mypatches", 65619},
     {"btn_settings", 65620},
+    // The page area's word on what it waits for, its retry, and the list panel's note.
+    {"text_pagenote", 65621},
+    {"text_pagestate", 65622},
+    {"btn_retry", 65623},
+    {"text_listnote", 65624},
 };
 
 }  // namespace
