@@ -69,6 +69,9 @@ protected:
                 {"HOME", (root / "home").string()},
                 {"XDG_CONFIG_HOME", (root / "config").string()},
                 {"XDG_DATA_HOME", (root / "data").string()},
+                // The answer cache, the log and the kept selection stay out of the user's folders.
+                {"XDG_CACHE_HOME", (root / "cache").string()},
+                {"XDG_STATE_HOME", (root / "state").string()},
                 {"KZDNFBOX_CATALOGUE_URL", s.catalogue_url},
                 {"KZDNFBOX_GAMEPATH_URL", s.gamepath_url},
                 {"KZDNFBOX_REPORT_HOST", s.report_host},
@@ -88,6 +91,9 @@ protected:
         ::chmod((root / "runtime").c_str(), 0700);
         fs::create_directories(root / "bin");
         if (!fs::exists(root / "bin" / "kzdnfbox")) fs::copy_file(KZ_PROGRAM_EXE, root / "bin" / "kzdnfbox");
+        // The first start's notice on usage reports has been seen: it would stand over the window the tests drive.
+        fs::create_directories(root / "state" / "kzdnfbox");
+        std::ofstream(root / "state" / "kzdnfbox" / "reports-notice-shown").flush();
         auto program = std::make_unique<ChildProcess>();
         if (!program->Start({(root / "bin" / "kzdnfbox").string()}, ProgramEnvironment(extra), -1,
                             (root / "program.log").string())) {

@@ -25,8 +25,9 @@ protected:
         fs::copy_file(KZ_PROGRAM_EXE, m_program);
     }
 
-    // The program with a private environment: runtime folder, configuration,
-    // registry and Wine prefix of this test, the service's settings.
+    // The program with a private environment: runtime, configuration, data,
+    // cache and state folders, registry and Wine prefix of this test, the
+    // service's settings.
     QProcessEnvironment ProgramEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         auto set = [&env](const char* key, const std::string& value) { env.insert(key, QString::fromStdString(value)); };
@@ -34,6 +35,9 @@ protected:
         set("HOME", (m_dirs.path() / "home").string());
         set("XDG_CONFIG_HOME", (m_dirs.path() / "config").string());
         set("XDG_DATA_HOME", (m_dirs.path() / "data").string());
+        // The answer cache, the log and the kept selection stay out of the user's folders.
+        set("XDG_CACHE_HOME", (m_dirs.path() / "cache").string());
+        set("XDG_STATE_HOME", (m_dirs.path() / "state").string());
         set("QT_QPA_PLATFORM", "offscreen");
         const platform::Settings& s = platform::Settings::Get();
         set("KZDNFBOX_CATALOGUE_URL", s.catalogue_url);
@@ -108,6 +112,8 @@ TEST_F(AppStartTest, TheProgramStartsAgainstTheServiceAndReportsItsStart) {
     ASSERT_TRUE(WaitFor([&] { return !(rows = ReportsSince(before)).empty(); }, 10000));
     EXPECT_EQ(rows[0].action, 6);
     EXPECT_TRUE(fs::is_directory(m_dirs.path() / "bin" / "KZTM Files" / "dnf_mod"));
+    // The answers are kept in the test's cache folder, not the user's.
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_dirs.path() / "cache" / "kzdnfbox" / "answers.sqlite"); }, 10000));
     // A second start ends with 0 while the first runs on.
     EXPECT_EQ(RunProgram(20000), 0);
     EXPECT_EQ(process.state(), QProcess::Running);
