@@ -39,8 +39,11 @@ function(kz_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # The debug log, the answer cache and other kept state go to the test's own
+  # folders, never the user's.
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state")
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
