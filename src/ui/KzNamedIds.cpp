@@ -102,6 +102,8 @@ const soui::NamedIdEntry kTable[] = {
     {"text_pagestate", 65622},
     {"btn_retry", 65623},
     {"text_listnote", 65624},
+    // The download window's bytes done, total and speed.
+    {"text_bytes", 65625},
 };
 
 }  // namespace

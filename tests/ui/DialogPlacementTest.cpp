@@ -109,7 +109,7 @@ TEST_F(DialogPlacement, ToastFollowsTheFactorAndGoesAtAClick) {
         QCoreApplication::sendEvent(&toast, &press);
         QCoreApplication::sendEvent(&toast, &release);
     });
-    QTimer::singleShot(10000, [&] { toast.EndDialog(-2); });
+    QTimer::singleShot(10000, &toast, [&] { toast.EndDialog(-2); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(toast.Run(&m_main()), 1);

@@ -120,7 +120,7 @@ TEST(MessageDlgTest, ButtonsEndTheDialogWithTheirResults) {
         bool clicked = false;
         QTimer::singleShot(0, [&] { clicked = uitest::ClickNamed(dlg, row.button); });
         // A safety net: a click that does nothing must not hang the test.
-        QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+        QTimer::singleShot(3000, &dlg, [&] { dlg.EndDialog(-2); });
         EXPECT_EQ(dlg.DoModal(), row.result) << row.mode << " " << row.button;
         EXPECT_TRUE(clicked);
     }
@@ -135,7 +135,7 @@ TEST(MessageDlgTest, StandardConfirmAndCancelCommandsEndIt) {
             evt.idFrom = command;
             dlg._HandleEvent(&evt);
         });
-        QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+        QTimer::singleShot(3000, &dlg, [&] { dlg.EndDialog(-2); });
         EXPECT_EQ(dlg.DoModal(), command);
     }
 }
@@ -163,7 +163,7 @@ TEST(MessageDlgTest, WindowManagerCloseAndKeysEndItAsTheirButtons) {
                 QCoreApplication::sendEvent(&dlg, &press);
             }
         });
-        QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+        QTimer::singleShot(3000, &dlg, [&] { dlg.EndDialog(-2); });
         EXPECT_EQ(dlg.DoModal(), row.result) << row.mode << " " << row.how;
     }
 }
@@ -184,7 +184,7 @@ TEST(MessageDlgTest, TabReachesTheButtonsAndEnterPressesTheChosenOne) {
         dlg.MoveFocusInChain(true);
         if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
     });
-    QTimer::singleShot(3000, [&] { dlg.EndDialog(-2); });
+    QTimer::singleShot(3000, &dlg, [&] { dlg.EndDialog(-2); });
     EXPECT_EQ(dlg.DoModal(), CMessageDlg::kResultCancel);
     EXPECT_EQ(stops, (std::vector<std::string>{"btn_cancel", "btn_sure"}));
 }
@@ -213,12 +213,13 @@ TEST(WarningDlgTest, ShowsTheMessageAndClosesItselfAfterEightSeconds) {
     CKZWarningDlg toast({0, 0, 1340, 826}, message, 400, 50);
     QRect geometry;
     QString shown;
-    QTimer::singleShot(200, [&] {
+    // Tied to the toast, so that a timer left over does not fire into a later test.
+    QTimer::singleShot(200, &toast, [&] {
         geometry = toast.geometry();
         shown = TextOf(toast, "text_login_tip");
         uitest::SaveShot(&toast, "toast");
     });
-    QTimer::singleShot(16000, [&] { toast.EndDialog(-2); });
+    QTimer::singleShot(16000, &toast, [&] { toast.EndDialog(-2); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(toast.Run(nullptr), 1);
