@@ -200,6 +200,7 @@ bool CMainDlg::OnCommand(const std::string& name) {
     else if (name == "mod_btn_help") OnBtnHelp();
     else if (name == "mod_btn_state") OnBtnDisclaimer();
     else if (name == "btn_settings") OnBtnSettings();
+    else if (name == "btn_setserver") OnBtnSetServer();
     else if (name == "btn_mypatches") OnBtnMyPatches();
     else return false;
     return true;

@@ -161,7 +161,8 @@ private:
     // The page area (CMainDlgPageArea.cpp): what the tile view waits for, why
     // it shows nothing, and the offline mode with its retries. An empty text
     // shows the tiles.
-    void ShowPageState(const QString& text, bool retry = false);
+    // `offerSettings`: the service could not be reached, so its address may be wrong.
+    void ShowPageState(const QString& text, bool retry = false, bool offerSettings = false);
     void UpdatePageNote();
     void ShowListNote(const QString& text);
     void ShowLoadingSoon();
@@ -174,6 +175,7 @@ private:
     void NoteServiceState(const CatalogueReply& reply);
     void OnRetryDue();
     bool OnBtnRetry(soui::EventArgs* evt);
+    void OnBtnSetServer();
     // Busy cursor while the start-up, a package query or a shown "加载中…"
     // waits; stale tiles disabled (the last visit's page excepted).
     void ShowWaiting();

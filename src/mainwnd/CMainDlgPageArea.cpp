@@ -1,6 +1,7 @@
 // The main window's page area: a line over the tile view that says what it
 // waits for ("加载中…", from 300 ms into the wait), that an answer was empty,
-// or why a request failed, with "重试" where asking again helps; the small
+// or why a request failed, with "重试" where asking again helps (and "设置服务器"
+// where the service could not be reached at all); the small
 // note beside the title ("正在更新…", or the offline mode with the time of the
 // answers shown); and the offline mode's retries, 5 s after the service was
 // found unreachable, then twice as long each time up to 5 minutes.
@@ -34,12 +35,13 @@ QString CMainDlg::DescribeFailure(const CatalogueReply& reply) {
     return QString::fromStdString(DescribeForPlayer(failure));
 }
 
-void CMainDlg::ShowPageState(const QString& text, bool retry) {
+void CMainDlg::ShowPageState(const QString& text, bool retry, bool offerSettings) {
     if (SWindow* state = FindChildByName("text_pagestate")) {
         if (!text.isEmpty()) state->SetWindowText(text);
         state->SetVisible(!text.isEmpty());
     }
     if (SWindow* button = FindChildByName("btn_retry")) button->SetVisible(retry);
+    if (SWindow* button = FindChildByName("btn_setserver")) button->SetVisible(offerSettings);
     if (SWindow* tiles = FindChildByName("mod_titleview")) tiles->SetVisible(text.isEmpty());
     if (text != QStringLiteral("加载中…")) {
         m_bLoadingShown = false;
@@ -93,8 +95,8 @@ void CMainDlg::OnLoadingDue() {
 void CMainDlg::ShowPageFailure(const CatalogueReply& reply) {
     if (IsServiceUnreachable(reply.rc)) {
         // Nothing of the service kept at all, or only not this page.
-        if (m_nCachedAtMs == 0) ShowPageState(QStringLiteral("无法连接补丁服务器"), true);
-        else ShowPageState(QStringLiteral("离线时无法浏览此页"), true);
+        if (m_nCachedAtMs == 0) ShowPageState(QStringLiteral("无法连接补丁服务器"), true, true);
+        else ShowPageState(QStringLiteral("离线时无法浏览此页"), true, true);
         return;
     }
     ShowPageState(QStringLiteral("无法加载补丁列表：") + DescribeFailure(reply), true);
@@ -139,4 +141,10 @@ bool CMainDlg::OnBtnRetry(EventArgs*) {
     else if (m_retryTiles) m_retryTiles();
     ShowWaiting();
     return true;
+}
+
+void CMainDlg::OnBtnSetServer() {
+    OnBtnSettings();
+    // Whatever was changed, ask again at once: the new address is used from now on.
+    OnBtnRetry(nullptr);
 }

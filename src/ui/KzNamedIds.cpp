@@ -102,8 +102,10 @@ const soui::NamedIdEntry kTable[] = {
     {"text_pagestate", 65622},
     {"btn_retry", 65623},
     {"text_listnote", 65624},
+    // Offered when the service cannot be reached: its address may be wrong.
+    {"btn_setserver", 65625},
     // The download window's bytes done, total and speed.
-    {"text_bytes", 65625},
+    {"text_bytes", 65626},
 };
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST_F(MainWndOfflineTest, ThePageAreaSaysWhatItWaitsForAndWhyItIsEmpty) {
     EXPECT_FALSE(TextOf("text_pagestate").isEmpty());
     EXPECT_NE(TextOf("text_pagestate"), QStringLiteral("加载中…"));
     EXPECT_TRUE(Shows("btn_retry"));
+    EXPECT_FALSE(Shows("btn_setserver"));  // the service answered: its address is right
     EXPECT_FALSE(Shows("mod_titleview"));
     s_service->ClearFaults();
     Click("btn_retry");
@@ -146,6 +147,7 @@ TEST_F(MainWndOfflineTest, AnOfflineStartWithoutAnswersKeptSaysSoAndRetriesOnReq
     EXPECT_TRUE(Shows("text_pagestate"));
     EXPECT_EQ(TextOf("text_pagestate"), QStringLiteral("无法连接补丁服务器"));
     EXPECT_TRUE(Shows("btn_retry"));
+    EXPECT_TRUE(Shows("btn_setserver"));
     EXPECT_FALSE(Shows("btn_page1"));
     SaveScreenshot(m_dlg.get(), "mainwnd_offline_nothing_kept");
 
@@ -277,6 +279,22 @@ TEST_F(MainWndOfflineTest, AnOfflineApplyDeliversStoredPackagesAndNamesTheOthers
     ASSERT_NE(m_dlg->DownloadDlg(), nullptr);
     EXPECT_TRUE(m_dlg->DownloadDlg()->Installer().Failures().empty());
     EXPECT_EQ(m_dlg->DownloadDlg()->Installer().Delivered().size(), 1u);
+}
+
+// "设置服务器" opens the settings and, once they close, asks the service again.
+TEST_F(MainWndOfflineTest, SetServerOpensTheSettingsThenAsksAgain) {
+    GoOffline();
+    OpenWithCache();
+    ASSERT_TRUE(Shows("btn_setserver"));
+    GoOnline();
+    {
+        ModalAnswerer answerer;
+        Click("btn_setserver");
+        ASSERT_EQ(answerer.seen.size(), 1u);
+    }
+    EXPECT_EQ(TileIds(), FirstPageIds());
+    EXPECT_FALSE(Shows("text_pagestate"));
+    EXPECT_FALSE(Shows("btn_setserver"));
 }
 
 }  // namespace

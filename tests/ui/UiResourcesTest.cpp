@@ -256,16 +256,16 @@ TEST(UiResourcesTest, MenuTemplateRoot) {
     EXPECT_FALSE(root.first_child());  // items are added by code
 }
 
-TEST(NamedIdTableTest, EightySixEntriesWithBothRangesContiguous) {
+TEST(NamedIdTableTest, EveryEntryUniqueWithBothRangesContiguous) {
     // 78, the support panel's QR code and thank-you line that the settings fill,
     // and the caption's 设置 and 我的补丁.
-    ASSERT_EQ(kzui::NamedIdCount(), 91u);
+    ASSERT_EQ(kzui::NamedIdCount(), 92u);
     const soui::NamedIdEntry* table = kzui::NamedIdTable();
     EXPECT_STREQ(table[0].name, "_name_start");
     EXPECT_EQ(table[0].id, 65535);
     soui::SNamedID ids;
     ids.Init(table, kzui::NamedIdCount());
-    EXPECT_EQ(ids.Count(), 91u);  // names are unique
+    EXPECT_EQ(ids.Count(), 92u);  // names are unique
     for (size_t i = 1; i < kzui::NamedIdCount(); ++i)
         EXPECT_EQ(table[i].id, 65535 + static_cast<int>(i)) << table[i].name;
     for (int i = 0; i < 16; ++i)
