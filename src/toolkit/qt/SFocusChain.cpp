@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "toolkit/qt/SButton.h"
 #include "toolkit/qt/SCaption.h"
 #include "toolkit/qt/SImageButton.h"
 #include "toolkit/qt/SPanelView.h"
@@ -49,7 +50,8 @@ void SFocusChain::Collect(QWidget* parent, std::vector<Stop>& out) {
 }
 
 bool SFocusChain::IsCaptionButton(const QWidget* w) {
-    return w && dynamic_cast<const SImageButton*>(w) && dynamic_cast<const SCaption*>(w->parentWidget());
+    return w && (dynamic_cast<const SImageButton*>(w) || dynamic_cast<const SButton*>(w)) &&
+           dynamic_cast<const SCaption*>(w->parentWidget());
 }
 
 std::vector<SFocusChain::Stop> SFocusChain::Stops(QWidget* root) {

@@ -28,7 +28,8 @@ public:
     // round the end; the first (or last) one when the focus is elsewhere.
     // False when there is no stop.
     static bool Move(QWidget* root, bool next);
-    // An image button placed directly in a caption: a stop without Tab focus of its own.
+    // A button placed directly in a caption: a stop without Tab focus of its own,
+    // so that the window's first focus stays on its content.
     static bool IsCaptionButton(const QWidget* w);
 
 private:
