@@ -36,12 +36,6 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::string EnvName(const std::string& key) {
-    std::string name = "KZDNFBOX_";
-    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
-
 // The catalogue of 10,000 tools is about 3 MB: an answer of 64 MB is broken or hostile.
 constexpr uint64_t kDefaultMaxAnswerMb = 64;
 // Packages are a few MB to a few hundred; 2 GB leaves room for the largest NPK sets.
@@ -185,6 +179,12 @@ uint64_t Settings::MaxPackageEntries() const {
 }
 uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
 
+std::string Settings::EnvironmentName(const std::string& key) {
+    std::string name = "KZDNFBOX_";
+    for (char c : key) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 const std::vector<std::string>& Settings::Keys() {
     static const std::vector<std::string> keys = {
         "catalogue_url", "gamepath_url", "report_host", "signing_key",
@@ -253,10 +253,10 @@ bool Settings::ApplyFile(const std::filesystem::path& file, std::string& error) 
 
 void Settings::ApplyEnvironment(const std::function<const char*(const char*)>& getenv) {
     for (const auto& key : Keys()) {
-        const char* value = getenv(EnvName(key).c_str());
+        const char* value = getenv(EnvironmentName(key).c_str());
         if (!value) continue;
         *Field(key) = value;
-        sources[key] = "environment " + EnvName(key);
+        sources[key] = "environment " + EnvironmentName(key);
     }
 }
 

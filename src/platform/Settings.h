@@ -66,6 +66,8 @@ struct Settings {
 
     // Names of all keys, in the order of the table above.
     static const std::vector<std::string>& Keys();
+    // The environment variable that overrides `key` ("KZDNFBOX_CA_FILE").
+    static std::string EnvironmentName(const std::string& key);
     // Pointer to the member of `key`, or nullptr for an unknown key.
     std::string* Field(const std::string& key);
 

@@ -63,12 +63,6 @@ bool PassesSettingsChecks(const std::string& key, const std::string& value) {
     return probe.problems.empty();
 }
 
-std::string EnvironmentName(const std::string& key) {
-    std::string name = "KZDNFBOX_";
-    for (char c : key) name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return name;
-}
-
 }  // namespace
 
 CSettingsDlg::CSettingsDlg(fs::path file) : soui::SHostDialog("LAYOUT:XML_DLG_SETTINGS"), m_file(std::move(file)) {}
@@ -222,7 +216,7 @@ QString CSettingsDlg::ApplySaved(const std::map<std::string, std::string>& value
     QStringList overridden;
     for (const auto& [key, value] : values) {
         if (now.Source(key).rfind("environment ", 0) == 0) {
-            overridden << Utf8(EnvironmentName(key));
+            overridden << Utf8(platform::Settings::EnvironmentName(key));
             continue;
         }
         *now.Field(key) = *fromFile.Field(key);
