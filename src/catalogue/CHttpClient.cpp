@@ -1,5 +1,6 @@
 #include "catalogue/CHttpClient.h"
 
+#include "catalogue/TransferFacts.h"
 #include "catalogue/TransferLimits.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
@@ -39,13 +40,19 @@ int CHttpClient::Get(const std::string& url, std::string& body) { return lastCod
 int CHttpClient::Perform(const std::string& url, const std::string* params, std::string& body) {
     responseCode = 0;
     limitCause.clear();
+    outcome = {};
     if (!platform::IsHttpsUrl(url)) {
         platform::OutputDebugStringA("refused, not an HTTPS address: " + platform::RedactUrl(url));
+        outcome = Outcome::Address(AddressCode::kNotHttps, platform::RedactUrl(url));
         return CURLE_UNSUPPORTED_PROTOCOL;
     }
     platform::CurlHandle handle;
-    if (!handle) return CURLE_FAILED_INIT;
+    if (!handle) {
+        outcome = Outcome::Transfer(TransferCode::kOther, OriginOf(url), "no libcurl handle");
+        return CURLE_FAILED_INIT;
+    }
     CURL* curl = handle.get();
+    TransferWatch watch(curl, url);
     const BodyLimit limit = AnswerLimit();
     AnswerSink sink{&body, limit.bytes, 0, false};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -76,5 +83,9 @@ int CHttpClient::Perform(const std::string& url, const std::string* params, std:
         limitCause = limit.Cause();
         platform::OutputDebugStringA(limitCause + ": " + platform::RedactUrl(url));
     }
+    TransferFacts facts = watch.Facts(rc);
+    facts.limitCause = limitCause;
+    facts.expectsJson = true;
+    outcome = OutcomeOfTransfer(facts);
     return rc;
 }

@@ -29,8 +29,9 @@ int RunCache(const CliOptions& options, CliConsole& console);
 // (--no-cache).
 void UseAnswerCache(CDownloadModule& engine, const CliOptions& options);
 // The exit code of a catalogue command that ended with `code`: when it used
-// cached answers, the line "offline: showing answers from <time>" (the oldest
-// used) on stderr, and kExitOfflineCache in place of kExitOk.
+// cached answers, the line "offline: <cause>; showing answers from <time>"
+// (why the service's own did not come, and the oldest used) on stderr, and
+// kExitOfflineCache in place of kExitOk.
 int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code);
 
 // After a successful install, with deploy on (apply --deploy or the setting

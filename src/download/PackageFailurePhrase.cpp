@@ -2,39 +2,12 @@
 
 #include <charconv>
 
-#include "catalogue/ServiceFailure.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The transfer's causes, said as the catalogue's failures are.
-bool TransferFailure(const std::string& cause, ServiceFailure& failure) {
-    static constexpr char kStatus[] = "HTTP status ";
-    if (StartsWith(cause, kStatus)) {
-        const char* digits = cause.c_str() + sizeof kStatus - 1;
-        std::from_chars(digits, cause.c_str() + cause.size(), failure.httpStatus);
-        failure.cause = ServiceFailureCause::kHttpStatus;
-    } else if (cause == "timeout") {
-        failure.cause = ServiceFailureCause::kTimedOut;
-    } else if (cause == "untrusted certificate") {
-        failure.cause = ServiceFailureCause::kCertificateUntrusted;
-    } else if (cause == "connection refused") {
-        failure.cause = ServiceFailureCause::kRefused;
-    } else if (cause == "host not found") {
-        failure.cause = ServiceFailureCause::kHostNotFound;
-    } else if (cause == "the connection broke off") {
-        failure.cause = ServiceFailureCause::kConnectionLost;
-    } else if (StartsWith(cause, "the transfer was too slow")) {
-        failure.cause = ServiceFailureCause::kTooSlow;
-    } else if (StartsWith(cause, "not an HTTPS address") || StartsWith(cause, "not a file address")) {
-        failure.cause = ServiceFailureCause::kPlainHttpRefused;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 struct Phrase {
     const char* cause;  // the cause, or its start
@@ -61,9 +34,10 @@ const Phrase kPhrases[] = {
 
 }  // namespace
 
-std::u16string PackageFailurePhrase(const std::string& cause) {
-    ServiceFailure failure;
-    if (TransferFailure(cause, failure)) return platform::Utf8ToWide(DescribeForPlayer(failure));
+std::u16string PackageFailurePhrase(const std::string& cause, const Outcome& outcome) {
+    if (!outcome.ok() && outcome.domain != OutcomeDomain::kArchive) return platform::Utf8ToWide(PlayerWords(outcome));
+    // The engine refuses an address that is not a file's before any transfer.
+    if (StartsWith(cause, "not a file address")) return platform::Utf8ToWide(PlayerWords(Outcome::Address(AddressCode::kNotHttps, {})));
     for (const Phrase& phrase : kPhrases)
         if (StartsWith(cause, phrase.cause)) return platform::Utf8ToWide(phrase.words);
     return u"下载或安装出错";

@@ -37,7 +37,7 @@
 #include <thread>
 
 #include "catalogue/CHttpClient.h"
-#include "download/CatalogueRequest.h"
+#include "catalogue/CatalogueRequest.h"
 
 class CAnswerCache;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "state/CAppData.h"
-#include "catalogue/IsServiceUnreachable.h"
+#include "outcome/OutcomeWords.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/PackageFailurePhrase.h"
 #include "download/CDownloadModule.h"
@@ -44,7 +44,7 @@ QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failur
     for (const auto& failed : failures) {
         const ToolInfo* tool = FindTool(failed.toolInfoId);
         names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name)) +
-                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause)) +
+                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause, failed.outcome)) +
                      QStringLiteral("）");
     }
     QString text = QStringLiteral("以下补丁安装失败：") + names.join(QStringLiteral("、")) +
@@ -175,7 +175,7 @@ void CMainDlg::OnBtnStart() {
 void CMainDlg::OnPackagesAnswer(const CatalogueReply& reply, const std::vector<int32_t>& ids) {
     CDownloadModule::get_instance().ReadStartGameData(reply);
     NoteServiceState(reply);
-    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.rc)) {
+    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.outcome)) {
         ApplyOffline(ids);
         return;
     }

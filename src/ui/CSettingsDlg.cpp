@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "catalogue/ServiceFailure.h"
 #include "download/ProbeCatalogueService.h"
 #include "env/GameSearchLines.h"
 #include "env/ResolveGameFolder.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/Settings.h"
 #include "platform/SettingsFileEditor.h"
 #include "state/CAppData.h"
@@ -123,9 +123,9 @@ QString CSettingsDlg::SaveResultText() const {
     return text ? text->GetWindowText() : QString();
 }
 
-QString CSettingsDlg::TestOutcomeText(const ServiceFailure& failure) {
-    if (failure.cause == ServiceFailureCause::kNone) return QStringLiteral("连接成功，服务器应答正常");
-    return QStringLiteral("连接失败：") + Utf8(DescribeForPlayer(failure));
+QString CSettingsDlg::TestOutcomeText(const Outcome& outcome) {
+    if (outcome.ok()) return QStringLiteral("连接成功，服务器应答正常");
+    return QStringLiteral("连接失败：") + Utf8(PlayerWords(outcome));
 }
 
 void CSettingsDlg::ShowTestOutcome(const QString& text, bool ok) {
@@ -157,14 +157,14 @@ void CSettingsDlg::TestConnection() {
     // the thread in its destructor and drops the answer.
     QPointer<CSettingsDlg> self(this);
     m_probe = std::thread([self, url, caFile] {
-        ServiceFailure failure = ProbeCatalogueService(url, caFile);
+        Outcome failure = ProbeCatalogueService(url, caFile);
         QMetaObject::invokeMethod(
             self.data(),
             [self, failure] {
                 if (!self) return;
                 self->m_bTesting = false;
                 if (auto* button = self->FindChildByName2<soui::SWindow>("btn_test")) button->setEnabled(true);
-                self->ShowTestOutcome(TestOutcomeText(failure), failure.cause == ServiceFailureCause::kNone);
+                self->ShowTestOutcome(TestOutcomeText(failure), failure.ok());
             },
             Qt::QueuedConnection);
     });

@@ -16,6 +16,8 @@ using testsupport::WriteFile;
 
 namespace {
 
+constexpr char kService[] = "https://localhost:9443";
+
 int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -51,25 +53,25 @@ TEST_F(AnswerCache, KeepsEachAnswerUnderItsExactRequest) {
     };
     CAnswerCache cache(File(), 1 << 20);
     const int64_t before = NowMs();
-    for (const Row& row : rows) ASSERT_TRUE(cache.Store(row.endpoint, row.form, row.body)) << row.form;
+    for (const Row& row : rows) ASSERT_TRUE(cache.Store(kService, row.endpoint, row.form, row.body)) << row.form;
     const int64_t after = NowMs();
     for (const Row& row : rows) {
-        auto found = cache.Find(row.endpoint, row.form);
+        auto found = cache.Find(kService, row.endpoint, row.form);
         ASSERT_TRUE(found) << row.endpoint << " " << row.form;
         EXPECT_EQ(found->body, row.body);
         EXPECT_GE(found->arrivedMs, before);
         EXPECT_LE(found->arrivedMs, after);
         EXPECT_EQ(found->codepage, platform::AnsiCodePage());
     }
-    EXPECT_FALSE(cache.Find("/front/toolInfo/list", "gameId=1&isPage=true&pageSize=8&page=3"));
-    EXPECT_FALSE(cache.Find("/front/tag/list", "type=1 "));
-    EXPECT_FALSE(cache.Find("/front/tag/list", ""));
+    EXPECT_FALSE(cache.Find(kService, "/front/toolInfo/list", "gameId=1&isPage=true&pageSize=8&page=3"));
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", "type=1 "));
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", ""));
 
     // A newer answer replaces the older one; a new process reads what was kept.
-    ASSERT_TRUE(cache.Store("/front/tag/list", "type=1", "newer"));
+    ASSERT_TRUE(cache.Store(kService, "/front/tag/list", "type=1", "newer"));
     CAnswerCache reopened(File(), 1 << 20);
-    ASSERT_TRUE(reopened.Find("/front/tag/list", "type=1"));
-    EXPECT_EQ(reopened.Find("/front/tag/list", "type=1")->body, "newer");
+    ASSERT_TRUE(reopened.Find(kService, "/front/tag/list", "type=1"));
+    EXPECT_EQ(reopened.Find(kService, "/front/tag/list", "type=1")->body, "newer");
     auto summary = reopened.Summary();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->answers, static_cast<int64_t>(rows.size()));
@@ -80,9 +82,9 @@ TEST_F(AnswerCache, KeepsEachAnswerUnderItsExactRequest) {
 
 TEST_F(AnswerCache, RunsInWalModeAndEmptiesOnClear) {
     CAnswerCache cache(File(), 1 << 20);
-    ASSERT_TRUE(cache.Store("/front/tag/list", "type=2", "{}"));
+    ASSERT_TRUE(cache.Store(kService, "/front/tag/list", "type=2", "{}"));
     PluginInfo plugin{1003, "https://host/kz_1003.zip", "2", "0", "kz_1003", "1", "5"};
-    ASSERT_TRUE(cache.StorePackage(plugin));
+    ASSERT_TRUE(cache.StorePackage(kService, plugin));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(File().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
@@ -93,8 +95,8 @@ TEST_F(AnswerCache, RunsInWalModeAndEmptiesOnClear) {
     sqlite3_close(db);
 
     ASSERT_TRUE(cache.Clear());
-    EXPECT_FALSE(cache.Find("/front/tag/list", "type=2"));
-    EXPECT_FALSE(cache.FindPackage(1003));
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", "type=2"));
+    EXPECT_FALSE(cache.FindPackage(kService, 1003));
     auto summary = cache.Summary();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->answers, 0);
@@ -109,21 +111,21 @@ TEST_F(AnswerCache, KeepsPackageRecordsPerToolAndVersionAndFindsTheLastSeen) {
     second.version = "2";
     second.downloadUrl = "https://host/kz_1003_v2.zip";
     PluginInfo other{1007, "https://host/kz_1007.zip", "9", "1", "补丁包_1007", "2", "6"};
-    for (const PluginInfo* plugin : {&first, &second, &other}) ASSERT_TRUE(cache.StorePackage(*plugin));
-    auto found = cache.FindPackage(1003);
+    for (const PluginInfo* plugin : {&first, &second, &other}) ASSERT_TRUE(cache.StorePackage(kService, *plugin));
+    auto found = cache.FindPackage(kService, 1003);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->version, "2");
     EXPECT_EQ(found->downloadUrl, second.downloadUrl);
-    auto seven = cache.FindPackage(1007);
+    auto seven = cache.FindPackage(kService, 1007);
     ASSERT_TRUE(seven);
     EXPECT_EQ(seven->name, other.name);
     EXPECT_EQ(seven->forceUpdate, "1");
     EXPECT_EQ(seven->toolType, "2");
     EXPECT_EQ(seven->gameVersion, "6");
-    EXPECT_FALSE(cache.FindPackage(4242));
+    EXPECT_FALSE(cache.FindPackage(kService, 4242));
     // Seen again, the first version is the last seen.
-    ASSERT_TRUE(cache.StorePackage(first));
-    EXPECT_EQ(cache.FindPackage(1003)->version, "1");
+    ASSERT_TRUE(cache.StorePackage(kService, first));
+    EXPECT_EQ(cache.FindPackage(kService, 1003)->version, "1");
     EXPECT_EQ(cache.Summary()->packages, 3);
 }
 
@@ -131,16 +133,80 @@ TEST_F(AnswerCache, DropsTheOldestAnswersPastItsBound) {
     constexpr uint64_t kBound = 10000;
     CAnswerCache cache(File(), kBound);
     const std::string body(3000, 'x');
-    for (int page = 1; page <= 3; ++page) ASSERT_TRUE(cache.Store("/p", "page=" + std::to_string(page), body));
+    for (int page = 1; page <= 3; ++page) ASSERT_TRUE(cache.Store(kService, "/p", "page=" + std::to_string(page), body));
     // Seen again, page 1 is now the newest.
-    ASSERT_TRUE(cache.Store("/p", "page=1", body));
-    ASSERT_TRUE(cache.Store("/p", "page=4", body));
-    EXPECT_FALSE(cache.Find("/p", "page=2")) << "the oldest goes first";
-    for (const char* kept : {"page=1", "page=3", "page=4"}) EXPECT_TRUE(cache.Find("/p", kept)) << kept;
+    ASSERT_TRUE(cache.Store(kService, "/p", "page=1", body));
+    ASSERT_TRUE(cache.Store(kService, "/p", "page=4", body));
+    EXPECT_FALSE(cache.Find(kService, "/p", "page=2")) << "the oldest goes first";
+    for (const char* kept : {"page=1", "page=3", "page=4"}) EXPECT_TRUE(cache.Find(kService, "/p", kept)) << kept;
     // One answer over the bound on its own is not kept, and leaves nothing behind.
-    ASSERT_TRUE(cache.Store("/p", "huge", std::string(kBound + 1, 'y')));
-    EXPECT_FALSE(cache.Find("/p", "huge"));
+    ASSERT_TRUE(cache.Store(kService, "/p", "huge", std::string(kBound + 1, 'y')));
+    EXPECT_FALSE(cache.Find(kService, "/p", "huge"));
     EXPECT_EQ(cache.Summary()->answers, 0);
+}
+
+// One service's answers never stand in for another's: the key is the base
+// address as the settings name it, in any letter case of scheme and host.
+TEST_F(AnswerCache, KeepsAnswersAndPackagesPerService) {
+    CAnswerCache cache(File(), 1 << 20);
+    const std::string service = CAnswerCache::ServiceKey("https://Cat.Example:9443/");
+    ASSERT_TRUE(cache.Store(service, "/front/tag/list", "type=1", "tags of one"));
+    PluginInfo plugin;
+    plugin.toolInfoId = 7;
+    plugin.version = "1";
+    ASSERT_TRUE(cache.StorePackage(service, plugin));
+    struct Row {
+        const char* baseUrl;
+        bool sameService;
+    };
+    const Row rows[] = {
+        {"https://cat.example:9443", true},
+        {"HTTPS://CAT.EXAMPLE:9443//", true},
+        {"https://user:secret@cat.example:9443", true},
+        {"https://cat.example:9444", false},
+        {"https://other.example:9443", false},
+        {"https://cat.example:9443/elsewhere", false},
+        {"https://127.0.0.1:1", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.baseUrl);
+        const std::string key = CAnswerCache::ServiceKey(row.baseUrl);
+        EXPECT_EQ(cache.Find(key, "/front/tag/list", "type=1").has_value(), row.sameService);
+        EXPECT_EQ(cache.FindPackage(key, 7).has_value(), row.sameService);
+    }
+    EXPECT_EQ(CAnswerCache::ServiceKey("https://cat.example:9443/Path/"), "https://cat.example:9443/Path")
+        << "a path keeps its case";
+}
+
+// A cache file from before answers were kept per service opens, its answers
+// (which name no service) gone, and takes new ones.
+TEST_F(AnswerCache, UpgradesACacheWithoutServicesCleanly) {
+    fs::create_directories(File().parent_path());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        const char* old =
+            "PRAGMA application_id=1264206147;"
+            "CREATE TABLE answers(endpoint BLOB NOT NULL, form BLOB NOT NULL, body BLOB NOT NULL,"
+            " arrived INTEGER NOT NULL, codepage BLOB NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(endpoint, form));"
+            "CREATE INDEX answers_by_arrival ON answers(arrived);"
+            "CREATE TABLE packages(tool_id INTEGER NOT NULL, version BLOB NOT NULL, download_url BLOB,"
+            " force_update BLOB, name BLOB, tool_type BLOB, game_version BLOB, seen INTEGER NOT NULL,"
+            " PRIMARY KEY(tool_id, version));"
+            "INSERT INTO answers VALUES('/front/tag/list', 'type=1', 'another service', 1, 'UTF-8', 30);"
+            "INSERT INTO packages VALUES(7, '1', 'https://x/kz_7.zip', '0', 'kz_7', '1', '1', 1);";
+        ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    platform::DebugOutputCapture capture;
+    CAnswerCache cache(File(), 1 << 20);
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", "type=1")) << "an answer of no named service is not used";
+    EXPECT_FALSE(cache.FindPackage(kService, 7));
+    EXPECT_TRUE(SetAsideFiles(File().parent_path()).empty()) << "an upgrade, not a damaged file";
+    ASSERT_TRUE(cache.Store(kService, "/front/tag/list", "type=1", "new"));
+    EXPECT_EQ(cache.Find(kService, "/front/tag/list", "type=1")->body, "new");
+    EXPECT_EQ(cache.Summary()->answers, 1);
+    EXPECT_TRUE(capture.Contains("per service")) << "the upgrade is said once";
 }
 
 TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {
@@ -168,8 +234,8 @@ TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {
         const std::string before = ReadFile(file);
         platform::DebugOutputCapture capture;
         CAnswerCache cache(file, 1 << 20);
-        ASSERT_TRUE(cache.Store("/front/tag/list", "type=1", "kept"));
-        EXPECT_EQ(cache.Find("/front/tag/list", "type=1")->body, "kept");
+        ASSERT_TRUE(cache.Store(kService, "/front/tag/list", "type=1", "kept"));
+        EXPECT_EQ(cache.Find(kService, "/front/tag/list", "type=1")->body, "kept");
         std::vector<fs::path> aside = SetAsideFiles(folder.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadFile(aside[0]), before) << "set aside as it was";
@@ -182,10 +248,10 @@ TEST_F(AnswerCache, AnUnusableFolderLeavesTheCacheOffWithOneLine) {
     WriteFile(dir / "cache", "a file");
     platform::DebugOutputCapture capture;
     CAnswerCache cache(File(), 1 << 20);
-    EXPECT_FALSE(cache.Store("/front/tag/list", "type=1", "{}"));
-    EXPECT_FALSE(cache.Find("/front/tag/list", "type=1"));
-    EXPECT_FALSE(cache.StorePackage(PluginInfo{}));
-    EXPECT_FALSE(cache.FindPackage(1));
+    EXPECT_FALSE(cache.Store(kService, "/front/tag/list", "type=1", "{}"));
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", "type=1"));
+    EXPECT_FALSE(cache.StorePackage(kService, PluginInfo{}));
+    EXPECT_FALSE(cache.FindPackage(kService, 1));
     EXPECT_FALSE(cache.Summary());
     EXPECT_FALSE(cache.Clear());
     ASSERT_EQ(capture.Lines().size(), 1u);

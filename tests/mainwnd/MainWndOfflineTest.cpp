@@ -24,6 +24,7 @@ protected:
         m_cache = std::make_unique<CAnswerCache>(m_cacheDir / "answers.sqlite", uint64_t(64) << 20);
     }
     void TearDown() override {
+        unsetenv("https_proxy");
         MainWndTest::TearDown();
         m_cache.reset();
         platform::Settings::Set(s_service->Settings());
@@ -49,12 +50,15 @@ protected:
         CAppData::GetInstance().Reset();
     }
     // Nothing listens there: every catalogue request is refused.
+    // The same service behind a proxy that is down: its kept answers stand in.
     static void GoOffline() {
-        platform::Settings settings = s_service->Settings();
-        settings.catalogue_url = "https://127.0.0.1:1";
-        platform::Settings::Set(settings);
+        platform::Settings::Set(s_service->Settings());
+        setenv("https_proxy", "http://127.0.0.1:1", 1);
     }
-    static void GoOnline() { platform::Settings::Set(s_service->Settings()); }
+    static void GoOnline() {
+        unsetenv("https_proxy");
+        platform::Settings::Set(s_service->Settings());
+    }
 
     bool Shows(const std::string& name) {
         soui::SWindow* w = Find(name);
@@ -145,7 +149,8 @@ TEST_F(MainWndOfflineTest, AnOfflineStartWithoutAnswersKeptSaysSoAndRetriesOnReq
     OpenWithCache();
     EXPECT_TRUE(TileIds().empty());
     EXPECT_TRUE(Shows("text_pagestate"));
-    EXPECT_EQ(TextOf("text_pagestate"), QStringLiteral("无法连接补丁服务器"));
+    EXPECT_TRUE(TextOf("text_pagestate").startsWith(QStringLiteral("无法连接补丁服务器：无法连接代理服务器 http://127.0.0.1:1")))
+        << TextOf("text_pagestate").toStdString();
     EXPECT_TRUE(Shows("btn_retry"));
     EXPECT_TRUE(Shows("btn_setserver"));
     EXPECT_FALSE(Shows("btn_page1"));
@@ -196,14 +201,14 @@ TEST_F(MainWndOfflineTest, OfflineShowsTheKeptAnswersAndComingBackDropsAGoneTool
     const int32_t first = s_service->catalogue().tools[0].toolInfoId;
     constexpr int32_t kGone = 99999;
     for (const std::string form : {"gameId=1", "gameId=1&isPage=true&pageSize=8&page=1"}) {
-        std::optional<CachedAnswer> kept = m_cache->Find("/front/toolInfo/list", form);
+        std::optional<CachedAnswer> kept = m_cache->Find(CAnswerCache::ServiceKey(s_service->catalogueUrl()), "/front/toolInfo/list", form);
         ASSERT_TRUE(kept) << form;
         std::string body = kept->body;
         const std::string from = "\"toolInfoId\":" + std::to_string(first) + ",";
         const size_t at = body.find(from);
         ASSERT_NE(at, std::string::npos) << body.substr(0, 200);
         body.replace(at, from.size(), "\"toolInfoId\":" + std::to_string(kGone) + ",");
-        ASSERT_TRUE(m_cache->Store("/front/toolInfo/list", form, body));
+        ASSERT_TRUE(m_cache->Store(CAnswerCache::ServiceKey(s_service->catalogueUrl()), "/front/toolInfo/list", form, body));
     }
 
     GoOffline();
@@ -212,7 +217,8 @@ TEST_F(MainWndOfflineTest, OfflineShowsTheKeptAnswersAndComingBackDropsAGoneTool
     shown[0] = kGone;
     EXPECT_EQ(TileIds(), shown);
     ASSERT_TRUE(Shows("text_pagenote"));
-    EXPECT_TRUE(TextOf("text_pagenote").startsWith(QStringLiteral("无法连接补丁服务器，正在显示上次的补丁列表")));
+    EXPECT_TRUE(TextOf("text_pagenote").startsWith(QStringLiteral("无法连接补丁服务器：无法连接代理服务器 http://127.0.0.1:1 (https_proxy)；正在显示上次的补丁列表")))
+        << TextOf("text_pagenote").toStdString();
     EXPECT_TRUE(Shows("btn_page1"));
     EXPECT_FALSE(Shows("text_pagestate"));
     const std::string goneName = CAppData::GetInstance().m_mapTileTools.at(kGone).toolName;

@@ -11,7 +11,7 @@
 
 #include "MainWndFixture.h"
 #include "ModalAnswerer.h"
-#include "catalogue/ServiceFailure.h"
+#include "outcome/Outcome.h"
 #include "support/TempDir.h"
 #include "toolkit/qt/SEdit.h"
 #include "ui/CSettingsDlg.h"
@@ -180,12 +180,7 @@ TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
 
     const QString url = QString::fromStdString(s_service->catalogueUrl());
     const QString ca = QString::fromStdString(s_service->caFile().string());
-    auto failing = [](ServiceFailureCause cause, int status = 0) {
-        ServiceFailure f;
-        f.cause = cause;
-        f.httpStatus = status;
-        return CSettingsDlg::TestOutcomeText(f);
-    };
+    auto failing = [](const Outcome& outcome) { return CSettingsDlg::TestOutcomeText(outcome); };
     struct Row {
         const char* name;
         QString url;
@@ -193,18 +188,18 @@ TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
         const char* fault;
         QString expected;
     } rows[] = {
-        {"the service answers", url, ca, nullptr, failing(ServiceFailureCause::kNone)},
-        {"a trailing slash is fine", url + "/", ca, nullptr, failing(ServiceFailureCause::kNone)},
+        {"the service answers", url, ca, nullptr, failing(Outcome{})},
+        {"a trailing slash is fine", url + "/", ca, nullptr, failing(Outcome{})},
         {"a refused port", QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()), ca, nullptr,
-         failing(ServiceFailureCause::kRefused)},
+         failing(Outcome::Transfer(TransferCode::kRefused, {}))},
         {"an untrusted certificate", QString::fromStdString(untrusted.catalogueUrl()), ca, nullptr,
-         failing(ServiceFailureCause::kCertificateUntrusted)},
-        {"a missing CA file", url, ca + ".missing", nullptr, failing(ServiceFailureCause::kCertificateUntrusted)},
-        {"http:// is refused", "http://" + url.mid(8), ca, nullptr, failing(ServiceFailureCause::kPlainHttpRefused)},
-        {"the service answers an error", url, ca, "error500@/front/gameInfo/list",
-         failing(ServiceFailureCause::kHttpStatus, 500)},
+         failing(Outcome::Tls(TlsCode::kUntrusted, {}))},
+        {"a missing CA file", url, ca + ".missing", nullptr,
+         failing(Outcome::Tls(TlsCode::kCaFileUnusable, {}, (ca + ".missing").toStdString()))},
+        {"http:// is refused", "http://" + url.mid(8), ca, nullptr, failing(Outcome::Address(AddressCode::kNotHttps, {}))},
+        {"the service answers an error", url, ca, "error500@/front/gameInfo/list", failing(Outcome::Http(500, {}))},
         {"the answer is not the service's", url, ca, "badjson@/front/gameInfo/list",
-         failing(ServiceFailureCause::kUnreadableAnswer)},
+         failing(Outcome::Content(ContentCode::kUnreadable, {}))},
     };
     OpenSettings();
     std::set<QString> seen;
