@@ -216,7 +216,8 @@ int32_t CDownloadModule::GameIdIn(const CatalogueReply& reply, int32_t current) 
 }
 
 void CDownloadModule::ReadTags(const CatalogueReply& reply) {
-    platform::OutputDebugStringA(reply.body);
+    // The answer as received is UTF-8: logged so, not read as the code page.
+    platform::OutputDebugStringUtf8(reply.body);
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;
@@ -293,7 +294,8 @@ std::vector<ToolInfo> CDownloadModule::ReadToolsByTags(const CatalogueReply& rep
 }
 
 void CDownloadModule::ReadStartGameData(const CatalogueReply& reply) {
-    platform::OutputDebugStringA(reply.body);
+    // The answer as received is UTF-8: logged so, not read as the code page.
+    platform::OutputDebugStringUtf8(reply.body);
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;

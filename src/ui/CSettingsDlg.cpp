@@ -8,7 +8,9 @@
 #include "env/GameSearchLines.h"
 #include "env/ResolveGameFolder.h"
 #include "outcome/OutcomeWords.h"
+#include "platform/DebugOutput.h"
 #include "platform/Settings.h"
+#include "platform/TextCodec.h"
 #include "platform/SettingsFileEditor.h"
 #include "state/CAppData.h"
 #include "toolkit/core/Events.h"
@@ -99,7 +101,7 @@ void CSettingsDlg::ShowGameFolder() {
         found->SetWindowText(dir.empty() ? QStringLiteral("未找到游戏目录")
                                          : QStringLiteral("当前游戏目录：") + QString::fromStdU16String(dir));
     QStringList lines;
-    for (const std::string& line : GameSearchLines()) lines << Utf8(line).trimmed();
+    for (const std::string& line : GameSearchLines(SearchWording::kPlayer)) lines << Utf8(line).trimmed();
     if (auto* search = FindChildByName2<soui::SStatic>("text_game_search")) search->SetWindowText(lines.join(u'\n'));
 }
 
@@ -245,7 +247,10 @@ bool CSettingsDlg::Save() {
     }
     std::vector<std::string> problems;
     if (!platform::SettingsFileEditor::Save(m_file, values, problems)) {
-        ShowSaveOutcome(QStringLiteral("未保存：") + Utf8(problems.empty() ? std::string() : problems.front()), false);
+        // The values were checked above: what is left is the file itself. Its
+        // English cause goes to the log; the player reads the file's name.
+        for (const std::string& problem : problems) platform::OutputDebugStringW(platform::Utf8ToWide("settings not saved: " + problem));
+        ShowSaveOutcome(QStringLiteral("未保存：设置文件无法读取或写入：") + QString::fromStdString(m_file.string()), false);
         return false;
     }
     const QString note = ApplySaved(values);

@@ -171,6 +171,26 @@ TEST_F(MainWndSettingsTest, AValueTheEnvironmentSetsIsWrittenAndNamedAsNotInForc
     EXPECT_TRUE(platform::Settings::Get().ReportsOn());
 }
 
+// The window is Chinese: the dialog's own lines say where the game was looked
+// for in Chinese too, naming only settings, folders and programs as they are.
+TEST_F(MainWndSettingsTest, EveryTextOfTheDialogIsChinese) {
+    OpenSettings();
+    for (QWidget* widget : m_settings->findChildren<QWidget*>()) {
+        auto* window = dynamic_cast<soui::SWindow*>(widget);
+        if (!window || !window->isVisible()) continue;
+        const QString text = window->GetWindowText();
+        SCOPED_TRACE(text.toStdString());
+        for (const char* english : {"looked at", "none holds", "game search", "no game entry", "chosen", "wine prefixes"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(english), Qt::CaseInsensitive));
+    }
+    auto* search = m_settings->FindChildByName2<soui::SWindow>("text_game_search");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(search->GetWindowText().contains(QStringLiteral("Wine 前缀已查看")) ||
+                search->GetWindowText().contains(QStringLiteral("指定")))
+        << search->GetWindowText().toStdString();
+}
+
 TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
     service::testing::RunningServiceOptions options;
     options.untrustedCert = true;
