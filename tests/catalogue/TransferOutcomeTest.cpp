@@ -96,6 +96,41 @@ TEST_F(TransferOutcome, ACaFileThatCannotBeReadIsASettingsCauseNotOffline) {
     EXPECT_FALSE(IsServiceUnreachable(outcome));
 }
 
+// A server that leaves out its intermediate certificate is named as such, not
+// as a ca_file to set; sent with it, the same leaf is trusted.
+TEST_F(TransferOutcome, AChainWithoutItsIntermediateIsTheServersFault) {
+    testsupport::PkiFiles chained;
+    ASSERT_TRUE(testsupport::MakeChainedPki(s_dir->path() / "chained", chained));
+    Trust(chained.caCert);
+    struct Row {
+        const char* name;
+        std::filesystem::path certificates;
+        std::string cli;
+        int exit;
+    };
+    const Row rows[] = {
+        {"the leaf alone", chained.serverCert, " sends an incomplete certificate chain (its intermediate certificate is missing)",
+         kExitCertificateUntrusted},
+        {"with its intermediate", chained.serverChain, "", kExitOk},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::PkiFiles served = chained;
+        served.serverCert = row.certificates;
+        testsupport::TestHttpsServer front(served);
+        front.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+        ASSERT_TRUE(front.Start());
+        const Outcome outcome = Get(front.origin() + "/");
+        EXPECT_EQ(ExitCodeOf(outcome), row.exit) << CliWords(outcome);
+        EXPECT_NE(CliWords(outcome).find(row.cli), std::string::npos) << CliWords(outcome);
+        EXPECT_FALSE(IsServiceUnreachable(outcome));
+    }
+    // An authority not trusted at all stays a ca_file matter.
+    auto untrusted = UntrustedServer();
+    ASSERT_TRUE(untrusted->Start());
+    EXPECT_EQ(CliWords(Get(untrusted->origin() + "/")), "the certificate of " + untrusted->origin() + " is not trusted (set ca_file)");
+}
+
 // A package: the same causes, in the words a failed package is named with.
 TEST_F(TransferOutcome, ADownloadNamesARedirectToHttpAndAnHtmlPage) {
     server->server().Get("/kz_1.zip", [](const httplib::Request&, httplib::Response& res) {
