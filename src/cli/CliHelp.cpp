@@ -80,7 +80,7 @@ const std::vector<CliExitCodeHelp>& CliExitCodeTable() {
     static const std::vector<CliExitCodeHelp> table = {
         {kExitOk, "success"},
         {kExitUsage, "bad usage"},
-        {kExitServiceUnreachable, "no answer from the catalogue service"},
+        {kExitServiceUnreachable, "no answer from the catalogue service (not reached, a proxy, its front, a login page)"},
         {kExitServiceAnswer, "an answer the program cannot use"},
         {kExitNothingSelected, "nothing selected"},
         {kExitGameRunning, "the game (DNF.exe) is running"},
@@ -93,9 +93,9 @@ const std::vector<CliExitCodeHelp>& CliExitCodeTable() {
         {kExitRemoveIncomplete, "some deployed files were changed by hand or could not be put back"},
         {kExitLedgerDamaged, "the deploy ledger cannot be read"},
         {kExitNoImagePacks, "clear: the game folder has no ImagePacks2 folder"},
-        {kExitOfflineCache, "done, but with answers from the cache: the service could not be reached"},
+        {kExitOfflineCache, "done, but with answers from the cache (--offline, or the line before names why)"},
         {kExitCacheUnusable, "cache: the answer cache cannot be opened or emptied"},
-        {kExitCertificateUntrusted, "the catalogue service's certificate is not trusted (ca_file)"},
+        {kExitCertificateUntrusted, "the catalogue service's certificate is not trusted, or ca_file cannot be read"},
         {kExitNotHttps, "the catalogue service's address, or a redirect, is not https://"},
     };
     return table;
