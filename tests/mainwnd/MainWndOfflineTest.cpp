@@ -49,7 +49,6 @@ protected:
         m_dlg.reset();
         CAppData::GetInstance().Reset();
     }
-    // Nothing listens there: every catalogue request is refused.
     // The same service behind a proxy that is down: its kept answers stand in.
     static void GoOffline() {
         platform::Settings::Set(s_service->Settings());
@@ -142,6 +141,38 @@ TEST_F(MainWndOfflineTest, AStartUpWaitShowsNoPlaceholderPagesAndATabClickSupers
     std::vector<std::string> sent = s_service->server().CatalogueRequests();
     ASSERT_FALSE(sent.empty());
     EXPECT_NE(sent.back().find("tagId=42"), std::string::npos) << sent.back();
+}
+
+// What the settings can mend is not offline: the kept page does not stand in,
+// the cause is named and 设置服务器 offered; another service's answers never show.
+TEST_F(MainWndOfflineTest, ASettingsCauseOrAnotherServiceIsNotOffline) {
+    OpenWithCache();
+    Restart();
+    struct Row {
+        const char* name;
+        std::function<void(platform::Settings&)> change;
+        QString state;  // the start of the page state
+        bool offerSettings;
+    };
+    const Row rows[] = {
+        {"ca_file unreadable", [&](platform::Settings& s) { s.ca_file = (m_cacheDir / "no-such-ca.pem").string(); },
+         QStringLiteral("无法加载补丁列表：设置中的 CA 证书文件无法读取："), true},
+        {"another service", [](platform::Settings& s) { s.catalogue_url = "https://127.0.0.1:1"; },
+         QStringLiteral("无法连接补丁服务器：服务器拒绝了连接"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::Settings settings = s_service->Settings();
+        row.change(settings);
+        platform::Settings::Set(settings);
+        OpenWithCache();
+        EXPECT_TRUE(TileIds().empty()) << "no kept answer stands in";
+        EXPECT_TRUE(TextOf("text_pagestate").startsWith(row.state)) << TextOf("text_pagestate").toStdString();
+        EXPECT_EQ(Shows("btn_setserver"), row.offerSettings);
+        EXPECT_FALSE(Shows("text_pagenote") && TextOf("text_pagenote").contains(QStringLiteral("上次的补丁列表")))
+            << TextOf("text_pagenote").toStdString();
+        Restart();
+    }
 }
 
 TEST_F(MainWndOfflineTest, AnOfflineStartWithoutAnswersKeptSaysSoAndRetriesOnRequest) {
