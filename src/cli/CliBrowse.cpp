@@ -49,9 +49,12 @@ std::string WithCause(const Outcome& outcome, const std::string& message, int ht
     return message + status + ": " + CliWords(outcome);
 }
 
-// The service gave no answer of its own for the last request (it did not come
-// from the cache either): the cause is said and its exit code returned; 0 when
-// an answer came, to be read by the caller.
+}  // namespace
+
+std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message) {
+    return WithCause(LastOutcome(engine), message, engine.m_client.responseCode);
+}
+
 int NoAnswerExit(const CDownloadModule& engine, CliConsole& console) {
     const Outcome& outcome = engine.m_client.outcome;
     if (engine.m_bAnswerFromCache || outcome.ok()) return kExitOk;
@@ -64,11 +67,7 @@ int NoAnswerExit(const CDownloadModule& engine, CliConsole& console) {
     return code;
 }
 
-}  // namespace
 
-std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message) {
-    return WithCause(LastOutcome(engine), message, engine.m_client.responseCode);
-}
 
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
     const std::string& url = platform::Settings::Get().catalogue_url;
@@ -98,6 +97,7 @@ int ShowTags(CDownloadModule& engine, CliConsole& console) {
     engine.LoadTags("1");
     engine.LoadTags("2");
     if (app.m_setCategoryTags.empty() && app.m_setHeroTags.empty()) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service sent no tags"));
         return kExitServiceAnswer;
     }

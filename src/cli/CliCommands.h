@@ -15,6 +15,12 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console);
 // 200): the answer is larger than 64 MB (max_answer_mb)", "... cannot be read".
 std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message);
 
+// After a catalogue request: when the service gave no answer of its own (and
+// none came from the cache), says why ("the catalogue service cannot be
+// reached: <cause>", "... cannot be trusted: ...") and returns the cause's exit
+// code; 0 when an answer came, for the caller to read.
+int NoAnswerExit(const CDownloadModule& engine, CliConsole& console);
+
 int RunTags(const CliOptions& options, CliConsole& console);
 int RunPage(const CliOptions& options, CliConsole& console);
 int RunApply(const CliOptions& options, CliConsole& console);

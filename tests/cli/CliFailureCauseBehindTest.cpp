@@ -105,6 +105,34 @@ TEST_F(CliFailureCauseBehind, ANginxFrontPassesTheServiceOnOrIsNamedWithItsAnswe
     }
 }
 
+// The front fails a later request only: the command that needs it says so, exit 3.
+TEST_F(CliFailureCauseBehind, AFrontFailingALaterRequestIsNamedByTheCommandThatNeedsIt) {
+    if (!testsupport::NginxFront::Available()) GTEST_SKIP() << "nginx is not installed (bash scripts/setup)";
+    testsupport::NginxFront front(frontPki, svc.catalogueUrl());
+    ASSERT_TRUE(front.Start()) << front.error();
+    const std::string busy = "the catalogue service cannot be reached: the service's front answered 503 Service Unavailable";
+    struct Row {
+        const char* path;
+        std::vector<std::string> args;
+        int exit;
+    };
+    const Row rows[] = {
+        {"/busy-pages", {"tags"}, 0},
+        {"/busy-pages", {"page", "--page", "2"}, kExitUnreachable},
+        {"/busy-pages", {"apply", "1003"}, kExitUnreachable},
+        {"/busy-packages", {"page"}, 0},
+        {"/busy-packages", {"apply", "1003"}, kExitUnreachable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " " + row.args[0]);
+        std::vector<std::string> args = row.args;
+        args.push_back("--no-cache");
+        ProcessResult r = Run(Settings(front.origin() + row.path), args, {{"KZDNFBOX_REPORTS", "off"}});
+        EXPECT_EQ(r.exitCode, row.exit) << r.err;
+        EXPECT_EQ(r.err.find(busy) != std::string::npos, row.exit != 0) << r.err;
+    }
+}
+
 TEST_F(CliFailureCauseBehind, AProxyIsTakenFromTheEnvironmentAndNamedWithItsAnswer) {
     if (!testsupport::TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed (bash scripts/setup)";
     testsupport::TinyProxy proxy;

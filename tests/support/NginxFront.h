@@ -6,6 +6,8 @@
 //   /dead/...    502 Bad Gateway: the service behind does not answer
 //   /busy/...    503 Service Unavailable      /slow/...   504 Gateway Timeout
 //   /portal/...  a network login page: 200 with an HTML page
+//   /busy-pages/..., /busy-packages/...  the service, but 503 for its tool
+//                lists, or for its package answer alone
 // Skipped by the caller when nginx is not installed (Available()).
 #include <filesystem>
 #include <string>
