@@ -2,6 +2,8 @@
 
 #include <archive_entry.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +14,8 @@ constexpr uint64_t kMarker32 = 0xFFFFFFFF;
 // e.g. LZMA's end marker) go into the made header: the sizes are known, so no
 // data descriptor follows, and the name is ours.
 constexpr uint16_t kMethodOptionFlags = 0x6;
+
+constexpr uint16_t kZstdMethod = 93;
 
 void Put(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -43,7 +47,8 @@ std::string LocalHeader(const ZipRecord& record) {
 
 ZipEntryDecoder::ZipEntryDecoder(const ReadOnlyFile& file, const ZipRecord& record, uint64_t dataStart)
     : m_file(file), m_header(LocalHeader(record)), m_next(dataStart), m_left(record.compressedSize),
-      m_input(kInputBytes) {
+      m_input(kInputBytes), m_expectedCrc(record.crc), m_expectedSize(record.uncompressedSize),
+      m_ownCheck(record.method == kZstdMethod) {
     m_archive = archive_read_new();
     struct archive_entry* entry = nullptr;
     m_failed = !m_archive || archive_read_support_format_zip_streamable(m_archive) != ARCHIVE_OK ||
@@ -56,11 +61,22 @@ ZipEntryDecoder::~ZipEntryDecoder() {
 }
 
 long ZipEntryDecoder::Read(char* out, size_t capacity) {
+    if (m_ended) return 0;
     if (m_failed) return -1;
     // A warning (a CRC that does not match) fails the entry too.
-    const la_ssize_t got = archive_read_data(m_archive, out, capacity);
-    if (got < 0) m_failed = true;
-    return got < 0 ? -1 : static_cast<long>(got);
+    la_ssize_t got = archive_read_data(m_archive, out, capacity);
+    if (got > 0) {
+        m_produced += static_cast<uint64_t>(got);
+        if (m_ownCheck)
+            m_crc = static_cast<uint32_t>(crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+        return static_cast<long>(got);
+    }
+    // libarchive misses the end of a zstd entry whose size is a multiple of its
+    // 128 KiB buffer and calls it cut; the whole content with its CRC is whole.
+    if (got < 0 && m_ownCheck && m_produced == m_expectedSize && m_crc == m_expectedCrc) got = 0;
+    m_ended = got == 0;
+    m_failed = got < 0;
+    return got < 0 ? -1 : 0;
 }
 
 la_ssize_t ZipEntryDecoder::Feed(struct archive*, void* opaque, const void** buffer) {

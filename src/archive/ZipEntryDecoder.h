@@ -37,4 +37,10 @@ private:
     std::vector<char> m_input;
     struct archive* m_archive = nullptr;
     bool m_failed = false;
+    bool m_ended = false;
+    const uint32_t m_expectedCrc;
+    const uint64_t m_expectedSize;
+    const bool m_ownCheck;  // zstd: the content's CRC is also counted here
+    uint32_t m_crc = 0;
+    uint64_t m_produced = 0;
 };
