@@ -1,6 +1,7 @@
 #include "archive/ZipArchiveReader.h"
 
 #include "archive/DecodeEntryName.h"
+#include "archive/DecoderMemory.h"
 #include "archive/ZipMethodName.h"
 
 namespace {
@@ -64,7 +65,21 @@ bool ZipArchiveReader::Next(ArchiveEntry& entry) {
     entry.encrypted = (m_record.flag & (ZipRecord::kEncryptedFlag | kStrongEncryptionFlag)) != 0 ||
                       m_record.method == kAesMethod;
     if (!IsReadableZipMethod(m_record.method)) entry.unreadableMethod = ZipMethodName(m_record.method);
+    else entry.unreadableMethod = DictionaryBeyondBound();
     return true;
+}
+
+std::string ZipArchiveReader::DictionaryBeyondBound() const {
+    if (!NamesDictionary(m_record.method)) return {};  // the other methods need little memory
+    const std::optional<uint64_t> start = m_directory.DataStart(m_record);
+    if (!start) return {};
+    std::string first(64, '\0');
+    const long got = m_file.ReadAt(*start, first.data(), first.size());
+    first.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const std::optional<uint64_t> dictionary = DictionaryBytes(m_record.method, first);
+    if (!dictionary || *dictionary <= kMaxDictionaryBytes) return {};
+    return ZipMethodName(m_record.method) + " with a dictionary of " + std::to_string(*dictionary >> 20) +
+           " MB (at most " + std::to_string(kMaxDictionaryBytes >> 20) + " MB)";
 }
 
 bool ZipArchiveReader::OpenData() {
@@ -74,6 +89,10 @@ bool ZipArchiveReader::OpenData() {
     }
     if (!IsReadableZipMethod(m_record.method)) {
         Fail(ArchiveErrorCode::kUnsupportedMethod, ZipMethodName(m_record.method));
+        return false;
+    }
+    if (std::string beyond = DictionaryBeyondBound(); !beyond.empty()) {
+        Fail(ArchiveErrorCode::kUnsupportedMethod, beyond);
         return false;
     }
     const std::optional<uint64_t> start = m_directory.DataStart(m_record);

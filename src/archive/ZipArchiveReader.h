@@ -25,6 +25,8 @@ public:
 
 private:
     bool OpenData();
+    // For an LZMA or xz entry whose dictionary is over kMaxDictionaryBytes, the words for it.
+    std::string DictionaryBeyondBound() const;
     void Fail(ArchiveErrorCode code, std::string message = {});
 
     ReadOnlyFile m_file;

@@ -235,3 +235,39 @@ TEST_F(PackageFormatsTest, WellCompressedEntriesExtractAcrossEveryBufferBoundary
     ASSERT_EQ(result.failure, ExtractFailure::kNone) << result.cause;
     EXPECT_EQ(Tree(dest), Tree(source));
 }
+
+// liblzma allocates the dictionary an entry's header names before it decodes a
+// byte: a header naming 4 GiB is refused, and named, instead of taken.
+TEST_F(PackageFormatsTest, ADictionaryBeyondTheBoundIsRefusedBeforeItIsAllocated) {
+    fs::remove_all(source);
+    WriteFile(source / "a.NPK", SparseSprite(100000, 7));
+    const struct Row {
+        const char* label;
+        const char* method;
+        std::string cause;
+    } rows[] = {
+        {"LZMA", "LZMA", "the package uses a compression method the program cannot read: "
+                         "LZMA with a dictionary of 4095 MB (at most 256 MB)"},
+        {"xz", "XZ", "the package uses a compression method the program cannot read: "
+                     "xz with a dictionary of 4095 MB (at most 256 MB)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ASSERT_NO_FATAL_FAILURE(Make("7zz a -bd -tzip -mm=" + std::string(row.method) + " " + Quote(made) + " ."));
+        std::string bytes = ReadFile(made);
+        const size_t data = 30 + static_cast<unsigned char>(bytes[26]) + static_cast<unsigned char>(bytes[28]) +
+                            256 * static_cast<unsigned char>(bytes[29]);
+        if (std::string(row.method) == "LZMA") {
+            bytes.replace(data + 5, 4, "\xFF\xFF\xFF\xFF");
+        } else {
+            const size_t lzma2 = bytes.find(std::string("\x21\x01", 2), data + 12);
+            ASSERT_LT(lzma2, data + 40);
+            bytes[lzma2 + 2] = 40;  // the largest dictionary an xz filter can name
+        }
+        WriteFile(made, bytes);
+        const ExtractResult result = Extract();
+        EXPECT_EQ(result.failure, ExtractFailure::kUnsupportedMethod);
+        EXPECT_EQ(result.cause, row.cause);
+        EXPECT_EQ(FilesBelow(dest), 0u);
+    }
+}
