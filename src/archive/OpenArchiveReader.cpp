@@ -18,6 +18,22 @@ Kind KindOf(const ReadOnlyFile& file) {
     return Kind::kZip;
 }
 
+uint64_t Le(const unsigned char* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The 7z start header names where the archive's header lies; libarchive
+// reserves memory for it before it looks, so a header that lies outside the
+// file is refused here.
+bool HeaderInsideFile(const ReadOnlyFile& file) {
+    unsigned char start[32];
+    if (!file.ReadExactAt(0, start, sizeof start)) return false;
+    const uint64_t offset = Le(start + 12, 8), size = Le(start + 20, 8), room = file.Size() - sizeof start;
+    return offset <= room && size <= room - offset;
+}
+
 template <typename Reader, typename... Args>
 std::unique_ptr<IArchiveReader> Opened(ArchiveError& error, Args&&... args) {
     auto reader = std::make_unique<Reader>(std::forward<Args>(args)...);
@@ -37,6 +53,10 @@ std::unique_ptr<IArchiveReader> OpenArchiveReader(const std::string& path, Archi
             return nullptr;
         }
         kind = KindOf(file);
+        if (kind == Kind::k7z && !HeaderInsideFile(file)) {
+            error = {ArchiveErrorCode::kDamaged, "the 7z header lies outside the file"};
+            return nullptr;
+        }
     }
     switch (kind) {
         case Kind::k7z: return Opened<LibArchiveReader>(error, path, LibArchiveFormat::k7z);
