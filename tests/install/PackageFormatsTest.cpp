@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "download/ExtractZip.h"
-#include "install/TestZip.h"
 #include "platform/TextCodec.h"
 #include "support/BytesWritten.h"
 #include "support/TempDir.h"
@@ -186,6 +185,15 @@ TEST_F(PackageFormatsTest, SevenZipPackagesKeepEveryLimit) {
     EXPECT_EQ(extract({8000, 10000}).failure, ExtractFailure::kTooLarge);
     EXPECT_EQ(FilesBelow(dest), 0u);
     EXPECT_EQ(extract(kRoomy).failure, ExtractFailure::kNone);
+    EXPECT_EQ(FilesBelow(dest), 12u);
+
+    // A link the archive holds is never made, inside the folder or out of it.
+    fs::create_symlink("/etc/hostname", source / "outside.NPK");
+    fs::create_symlink("0.NPK", source / "inside.NPK");
+    ASSERT_NO_FATAL_FAILURE(Make("7zz a -bd -t7z -snl " + out + " ."));
+    EXPECT_EQ(Extract().failure, ExtractFailure::kNone);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest / "outside.NPK")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest / "inside.NPK")));
     EXPECT_EQ(FilesBelow(dest), 12u);
 }
 
