@@ -32,10 +32,10 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 int CHttpClient::Post(const std::string& url, const std::string& params, std::string& body) {
-    return lastCode = Perform(url, &params, body);
+    return Perform(url, &params, body);
 }
 
-int CHttpClient::Get(const std::string& url, std::string& body) { return lastCode = Perform(url, nullptr, body); }
+int CHttpClient::Get(const std::string& url, std::string& body) { return Perform(url, nullptr, body); }
 
 int CHttpClient::Perform(const std::string& url, const std::string* params, std::string& body) {
     responseCode = 0;

@@ -23,8 +23,6 @@ public:
 
     // HTTP status of the last request; 0 until one produced a status.
     int32_t responseCode = 0;
-    // The libcurl code the last request returned.
-    int lastCode = 0;
     // How the last request ended as a transfer: kNone when an answer of the
     // service came with a status below 400 (whether it reads is its reader's
     // to say), else the cause (an HTML page on a 2xx is not the service's).

@@ -1,8 +1,10 @@
 #include "catalogue/TransferFacts.h"
 
+#include <arpa/inet.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,7 +32,21 @@ std::string HostOf(const std::string& url) {
     return Lower(rest.substr(0, rest.find(':')));
 }
 
-// no_proxy as libcurl reads it: "*", or host names matched whole or as a domain.
+// An IPv4 host inside "a.b.c.d/bits".
+bool InNetwork(const std::string& host, const std::string& entry) {
+    const size_t slash = entry.find('/');
+    if (slash == std::string::npos) return false;
+    in_addr address{}, network{};
+    if (inet_pton(AF_INET, host.c_str(), &address) != 1 || inet_pton(AF_INET, entry.substr(0, slash).c_str(), &network) != 1)
+        return false;
+    const int bits = std::atoi(entry.c_str() + slash + 1);
+    if (bits < 0 || bits > 32) return false;
+    const uint32_t mask = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
+    return (ntohl(address.s_addr) & mask) == (ntohl(network.s_addr) & mask);
+}
+
+// no_proxy as libcurl reads it: "*", host names matched whole or as a domain,
+// and IPv4 networks.
 bool ExemptFromProxy(const std::string& host) {
     const char* list = std::getenv("no_proxy");
     if (!list || !*list) list = std::getenv("NO_PROXY");
@@ -45,7 +61,7 @@ bool ExemptFromProxy(const std::string& host) {
         while (!entry.empty() && entry.back() == ' ') entry.pop_back();
         if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
         entry = Lower(entry);
-        if (entry == "*") return true;
+        if (entry == "*" || InNetwork(host, entry)) return true;
         if (!entry.empty() && (host == entry || (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
                                                  host[host.size() - entry.size() - 1] == '.')))
             return true;

@@ -232,6 +232,10 @@ TEST(ProxyFromEnvironment, TakesTheVariablesInLibcurlsOrderAndHonoursNoProxy) {
         {"no_proxy names the domain", {{"https_proxy", "http://a:1"}, {"NO_PROXY", ".example"}}, "https://cat.example/", "",
          ""},
         {"no_proxy for all", {{"https_proxy", "http://a:1"}, {"no_proxy", "*"}}, "https://cat.example/", "", ""},
+        {"no_proxy names the network", {{"https_proxy", "http://a:1"}, {"no_proxy", "10.0.0.0/8"}}, "https://10.1.2.3:9443/",
+         "", ""},
+        {"outside the network", {{"https_proxy", "http://a:1"}, {"no_proxy", "10.0.0.0/8"}}, "https://11.1.2.3/",
+         "http://a:1", "https_proxy"},
         {"no_proxy of a longer name only", {{"https_proxy", "http://a:1"}, {"no_proxy", "at.example"}}, "https://cat.example/",
          "http://a:1", "https_proxy"},
     };
