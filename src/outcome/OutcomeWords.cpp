@@ -36,7 +36,9 @@ std::string ProxyCli(const Outcome& o) {
         case ProxyCode::kHostNotFound:
             return "the host of the proxy " + o.proxy + " was not found";
         case ProxyCode::kTunnelRefused:
-            return "the proxy " + o.proxy + " refused the connection to " + o.detail + ": it answered " + StatusWords(o.status);
+            // 5xx: the proxy tried and the service did not answer it; 4xx: the proxy would not.
+            return "the proxy " + o.proxy + (o.status >= 500 ? " could not connect to " : " refused the connection to ") +
+                   o.detail + ": it answered " + StatusWords(o.status);
         case ProxyCode::kOther:
             break;
     }
@@ -114,6 +116,7 @@ std::string ProxyPlayer(const Outcome& o) {
         case ProxyCode::kHostNotFound:
             return "找不到代理服务器 " + o.proxy;
         case ProxyCode::kTunnelRefused:
+            if (o.status >= 500) return "代理服务器 " + o.proxy + " 无法连接补丁服务器（" + StatusWords(o.status) + "）";
             return "代理服务器 " + o.proxy + " 拒绝转发连接（" + StatusWords(o.status) + "）";
         case ProxyCode::kOther:
             break;

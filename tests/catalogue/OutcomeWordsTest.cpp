@@ -56,6 +56,10 @@ TEST(OutcomeWords, EachOutcomeHasItsWordsExitCodeAndOfflineRule) {
          "the proxy http://127.0.0.1:3128 (https_proxy) refused the connection to https://cat.example:9443: it answered "
          "403 Forbidden",
          "403 Forbidden", kExitServiceUnreachable, true},
+        {"tunnel not made", Outcome::Proxy(ProxyCode::kTunnelRefused, kProxy, kAddr, 502),
+         "the proxy http://127.0.0.1:3128 (https_proxy) could not connect to https://cat.example:9443: it answered 502 "
+         "Bad Gateway",
+         "无法连接补丁服务器（502 Bad Gateway）", kExitServiceUnreachable, true},
         {"untrusted", Outcome::Tls(TlsCode::kUntrusted, kAddr),
          "the certificate of https://cat.example:9443 is not trusted (set ca_file)", "不受信任", kExitCertificateUntrusted,
          false},
