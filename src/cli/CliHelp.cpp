@@ -93,7 +93,7 @@ const std::vector<CliExitCodeHelp>& CliExitCodeTable() {
         {kExitRemoveIncomplete, "some deployed files were changed by hand or could not be put back"},
         {kExitLedgerDamaged, "the deploy ledger cannot be read"},
         {kExitNoImagePacks, "clear: the game folder has no ImagePacks2 folder"},
-        {kExitOfflineCache, "done, but with answers from the cache (--offline, or the line before names why)"},
+        {kExitOfflineCache, "done, but with answers from the cache (--offline, or its \"offline:\" line names why)"},
         {kExitCacheUnusable, "cache: the answer cache cannot be opened or emptied"},
         {kExitCertificateUntrusted, "the catalogue service's certificate is not trusted, or ca_file cannot be read"},
         {kExitNotHttps, "the catalogue service's address, or a redirect, is not https://"},
