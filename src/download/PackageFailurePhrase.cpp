@@ -29,6 +29,8 @@ const Phrase kPhrases[] = {
     {"cannot copy", "无法写入文件"},
     {"package no longer in the selection", "补丁已不在所选列表中"},
     {"download queue full", "下载队列已满"},
+    // The engine's refusal, before any transfer, of an address that names no file.
+    {"not a file address", "补丁的下载地址不是文件地址"},
 };
 
 // A method the program cannot read is named, so that the player does not
@@ -39,8 +41,6 @@ constexpr char kUnreadableMethod[] = "the package uses a compression method the 
 
 std::u16string PackageFailurePhrase(const std::string& cause, const Outcome& outcome) {
     if (!outcome.ok() && outcome.domain != OutcomeDomain::kArchive) return platform::Utf8ToWide(PlayerWords(outcome));
-    // The engine refuses an address that is not a file's before any transfer.
-    if (StartsWith(cause, "not a file address")) return platform::Utf8ToWide(PlayerWords(Outcome::Address(AddressCode::kNotHttps, {})));
     if (StartsWith(cause, kUnreadableMethod))
         return platform::Utf8ToWide("补丁使用了无法读取的压缩方式（" + cause.substr(sizeof kUnreadableMethod - 1) + "）");
     for (const Phrase& phrase : kPhrases)

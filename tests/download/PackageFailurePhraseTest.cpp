@@ -33,8 +33,8 @@ TEST(PackageFailurePhrase, NamesEachDownloadCauseByItsOutcome) {
         SCOPED_TRACE(cause);
         EXPECT_NE(Phrase(cause, outcome).find(phrase), std::string::npos) << Phrase(cause, outcome);
     }
-    // The engine's own refusal of an address that is not a file's.
-    EXPECT_NE(Phrase("not a file address: https://h/x").find("https://"), std::string::npos);
+    // The engine's own refusal of an address that names no file: not an https:// matter.
+    EXPECT_EQ(Phrase("not a file address: https://h/x"), "补丁的下载地址不是文件地址");
 }
 
 TEST(PackageFailurePhrase, NamesEachInstallCauseAndNeverSaysNothing) {
