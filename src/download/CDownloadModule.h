@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "catalogue/CHttpClient.h"
+#include "catalogue/CatalogueRequest.h"
 #include "catalogue/DownloadToFile.h"
 #include "catalogue/IDownloadProgressSink.h"
 #include "catalogue/ToolInfo.h"
 #include "download/CBaseTask.h"
-#include "catalogue/CatalogueRequest.h"
 #include "download/CThreadObject.h"
 #include "download/DownloadFileTask.h"
 #include "toolkit/core/IObject.h"
@@ -78,9 +78,9 @@ public:
     // a whole operation from the cache when the service cannot be reached
     // (IsServiceUnreachable: refused, host not found, a proxy or front in the
     // way, timeout; never an untrusted certificate) and the same service was
-    // asked the same before; kOnly answers whole
-    // operations only from the cache and sends nothing; kOff neither keeps nor
-    // reads. A request the cache cannot answer fails as an unreachable one.
+    // asked the same before; kOnly answers whole operations only from the
+    // cache and sends nothing; kOff neither keeps nor reads. A request the
+    // cache cannot answer fails as an unreachable one.
     enum class CacheUse { kOff, kKeep, kFallBack, kOnly };
     void SetAnswerCache(CAnswerCache* cache, CacheUse use);
     CAnswerCache* answerCache() const { return m_pAnswerCache; }
