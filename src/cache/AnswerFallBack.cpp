@@ -10,7 +10,7 @@ bool AnswerFromCache(CAnswerCache& cache, CatalogueReply& reply) {
     reply.responseCode = 0;
     reply.body = std::move(cached->body);
     reply.cachedAtMs = cached->arrivedMs;
-    platform::OutputDebugStringA("answer cache: " + reply.request.path + " answered with the answer of " +
+    platform::OutputDebugStringUtf8("answer cache: " + reply.request.path + " answered with the answer of " +
                                  CAnswerCache::FormatTime(cached->arrivedMs) +
                                  (reply.outcome.ok() ? std::string() : " (" + CliWords(reply.outcome) + ")"));
     return true;

@@ -99,10 +99,12 @@ void CAnswerCache::Close() {
     m_db = nullptr;
 }
 
+// The debugger lines name the file as the system does, in UTF-8, whatever the
+// ANSI code page.
 void CAnswerCache::Disable(const std::string& cause) {
     Close();
     m_disabled = true;
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + cause + "; answers are not kept");
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + ": " + cause + "; answers are not kept");
 }
 
 void CAnswerCache::SetAside(const std::string& cause) {
@@ -119,7 +121,7 @@ void CAnswerCache::SetAside(const std::string& cause) {
         std::error_code ignored;
         if (fs::exists(WithSuffix(m_file, suffix), ignored)) fs::rename(WithSuffix(m_file, suffix), WithSuffix(aside, suffix), ignored);
     }
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + " cannot be used (" + cause + "); set aside as " +
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + " cannot be used (" + cause + "); set aside as " +
                                  aside.string() + ", a new one started");
 }
 
@@ -202,7 +204,7 @@ int CAnswerCache::UpgradeUnkeyed() {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return rc;
     }
-    platform::OutputDebugStringA("answer cache: " + m_file.string() +
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() +
                                  " held answers of no named service; they were dropped and the cache keeps them per service now");
     return SQLITE_OK;
 }
@@ -235,7 +237,7 @@ void CAnswerCache::NoteFailure(int rc, const char* what) {
     // A full disk or a read-only file: said once, the program goes on without.
     if (m_failureLogged) return;
     m_failureLogged = true;
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
 }
 
 bool CAnswerCache::DropPastBound() {

@@ -42,7 +42,7 @@ int CHttpClient::Perform(const std::string& url, const std::string* params, std:
     limitCause.clear();
     outcome = {};
     if (!platform::IsHttpsUrl(url)) {
-        platform::OutputDebugStringA("refused, not an HTTPS address: " + platform::RedactUrl(url));
+        platform::OutputDebugStringUtf8("refused, not an HTTPS address: " + platform::RedactUrl(url));
         outcome = Outcome::Address(AddressCode::kNotHttps, platform::RedactUrl(url));
         return CURLE_UNSUPPORTED_PROTOCOL;
     }
@@ -81,7 +81,7 @@ int CHttpClient::Perform(const std::string& url, const std::string* params, std:
     if (sink.tooLarge) rc = CURLE_FILESIZE_EXCEEDED;
     if (rc == CURLE_FILESIZE_EXCEEDED) {
         limitCause = limit.Cause();
-        platform::OutputDebugStringA(limitCause + ": " + platform::RedactUrl(url));
+        platform::OutputDebugStringUtf8(limitCause + ": " + platform::RedactUrl(url));
     }
     TransferFacts facts = watch.Facts(rc);
     facts.limitCause = limitCause;

@@ -243,6 +243,19 @@ TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {
     }
 }
 
+// A folder with a Chinese name reads in the log as it is, also under CP936.
+TEST_F(AnswerCache, ItsLinesNameTheFileInUtf8UnderAnyCodePage) {
+    platform::SetAnsiCodePage("CP936");
+    const fs::path folder = dir / "缓存";
+    WriteFile(folder, "a file where the folder should be");
+    platform::DebugOutputCapture capture;
+    CAnswerCache cache(folder / "kzdnfbox" / "answers.sqlite", 1 << 20);
+    EXPECT_FALSE(cache.Find(kService, "/front/tag/list", "type=1"));
+    platform::SetAnsiCodePage("");
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_TRUE(capture.Contains((folder / "kzdnfbox" / "answers.sqlite").string())) << capture.Lines()[0];
+}
+
 TEST_F(AnswerCache, AnUnusableFolderLeavesTheCacheOffWithOneLine) {
     // The cache folder's place is taken by a file: no folder can be made there.
     WriteFile(dir / "cache", "a file");
