@@ -2,6 +2,7 @@
 // icon updates, window buttons and the close flow.
 #include "mainwnd/CMainDlg.h"
 
+#include <QImageReader>
 #include <QString>
 
 #include "state/CAppData.h"
@@ -45,7 +46,17 @@ struct ComboSlot {
 constexpr ComboSlot kComboSlots[kComboCount] = {
     {"cbx_first", 1, true}, {"cbx_second", 2, false}, {"cbx_right_first", 4, true}, {"cbx_right_second", 5, false}};
 
-IBitmapPtr LoadIconFile(const std::u16string& path) { return SQtBitmap::LoadFromFile(QString::fromStdU16String(path)); }
+// A picture larger than the tiles draw it is decoded at their size: the rest would only be scaled away.
+IBitmapPtr LoadIconFile(const std::u16string& path, CIconCache::PictureBound bound) {
+    QImageReader reader(QString::fromStdU16String(path));
+    const QSize size = reader.size();
+    const QSize largest(bound.width, bound.height);
+    if (!largest.isEmpty() && size.isValid() && (size.width() > largest.width() || size.height() > largest.height()))
+        reader.setScaledSize(size.boundedTo(largest));
+    const QImage image = reader.read();
+    if (image.isNull()) return nullptr;
+    return SQtBitmap::FromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
 
 }  // namespace
 
@@ -137,6 +148,8 @@ void CMainDlg::ShowToolPage(const std::vector<ToolInfo>& tools) {
         m_pTileAdapter->notifyDataSetChanged();
         m_pTileAdapter->SetTools(tools);
     }
+    if (m_pTileAdapter && m_pTileAdapter->PictureWidth() > 0)
+        m_pIconCache->SetIconBound({m_pTileAdapter->PictureWidth(), m_pTileAdapter->PictureHeight()});
     m_pIconCache->ShowTools(tools);
     if (m_pTileAdapter) m_pTileAdapter->notifyDataSetChanged();
 }

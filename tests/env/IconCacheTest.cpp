@@ -66,7 +66,7 @@ protected:
     }
 
     CIconCache::ImageLoader Loader() {
-        return [this](const std::u16string& path) -> IBitmapPtr {
+        return [this](const std::u16string& path, CIconCache::PictureBound) -> IBitmapPtr {
             ++loads;
             const std::string bytes = ReadFile(NativePath(path));
             if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return nullptr;
@@ -126,7 +126,7 @@ TEST_F(IconCacheTest, FirstShowQueuesThenTheCacheServes) {
     for (const ToolInfo& tool : page) {
         EXPECT_TRUE(FileExists(IconFile(tool)));
         ASSERT_TRUE(CAppData::GetInstance().m_mapToolIcons.count(tool.toolInfoId));
-        EXPECT_GT(CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId]->Width(), 0);
+        EXPECT_GT(CAppData::GetInstance().m_mapToolIcons.Find(tool.toolInfoId)->Width(), 0);
     }
 
     // Showing the page again (a new run: the map starts empty) loads every icon
@@ -175,10 +175,10 @@ TEST_F(IconCacheTest, LoadedPicturesAreNotReplaced) {
 
     WriteFile(NativePath(IconFile(tool)), "not a png");
     auto kept = std::make_shared<PngPicture>(1, 1);
-    CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId] = kept;
+    CAppData::GetInstance().m_mapToolIcons.Insert(tool.toolInfoId, tool.iconFileName, kept);
     cache.ShowTools({tool});
     EXPECT_TRUE(cache.OnIconDownloaded(tool.toolInfoId));
-    EXPECT_EQ(CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId], kept);
+    EXPECT_EQ(CAppData::GetInstance().m_mapToolIcons.Find(tool.toolInfoId), kept);
 }
 
 TEST_F(IconCacheTest, NamesThatLeaveTheFolderAreSkipped) {
