@@ -2,7 +2,6 @@
 // icon updates, window buttons and the close flow.
 #include "mainwnd/CMainDlg.h"
 
-#include <QImageReader>
 #include <QString>
 
 #include "state/CAppData.h"
@@ -18,6 +17,7 @@
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CStartUpCatalogue.h"
+#include "mainwnd/LoadIconFile.h"
 #include "mainwnd/ShellOpen.h"
 #include "platform/ProgramDir.h"
 #include "platform/Settings.h"
@@ -27,7 +27,6 @@
 #include "toolkit/qt/SComboView.h"
 #include "toolkit/qt/SEdit.h"
 #include "toolkit/qt/SListView.h"
-#include "toolkit/qt/SQtBitmap.h"
 #include "toolkit/qt/WinMsg.h"
 #include "ui/CDownloadDlg.h"
 #include "ui/CMessageDlg.h"
@@ -45,18 +44,6 @@ struct ComboSlot {
 };
 constexpr ComboSlot kComboSlots[kComboCount] = {
     {"cbx_first", 1, true}, {"cbx_second", 2, false}, {"cbx_right_first", 4, true}, {"cbx_right_second", 5, false}};
-
-// A picture larger than the tiles draw it is decoded at their size: the rest would only be scaled away.
-IBitmapPtr LoadIconFile(const std::u16string& path, CIconCache::PictureBound bound) {
-    QImageReader reader(QString::fromStdU16String(path));
-    const QSize size = reader.size();
-    const QSize largest(bound.width, bound.height);
-    if (!largest.isEmpty() && size.isValid() && (size.width() > largest.width() || size.height() > largest.height()))
-        reader.setScaledSize(size.boundedTo(largest));
-    const QImage image = reader.read();
-    if (image.isNull()) return nullptr;
-    return SQtBitmap::FromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-}
 
 }  // namespace
 
