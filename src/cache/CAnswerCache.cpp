@@ -40,7 +40,7 @@ bool IsDamage(int rc) {
 
 // The log may grow to this before it is written back and cut; answers
 // are large, so a checkpoint every few megabytes keeps it from growing far.
-constexpr uint64_t kWalLimitBytes = 4ull << 20;
+constexpr uint64_t kWalLimitBytes = 6ull << 20;
 
 uint64_t FileSize(const fs::path& file) {
     std::error_code ec;
@@ -176,8 +176,10 @@ int CAnswerCache::BoundTheLog() {
     if (pageSize <= 0) return SQLITE_ERROR;
     const int64_t limit = static_cast<int64_t>(WalLimitBytes());
     const int64_t pages = std::max<int64_t>(1, limit / pageSize);
+    // Each answer is read once when it is needed: a small page cache serves,
+    // where SQLite's default would fill 2 MB as the file grows.
     const std::string pragmas = "PRAGMA wal_autocheckpoint=" + std::to_string(pages) +
-                                "; PRAGMA journal_size_limit=" + std::to_string(limit);
+                                "; PRAGMA journal_size_limit=" + std::to_string(limit) + "; PRAGMA cache_size=-512";
     return sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr);
 }
 

@@ -180,12 +180,12 @@ TEST_F(AnswerCache, KeepsItsLogWithinAFewMegabytesWhileAnswersArrive) {
         }
         largest = std::max(largest, Size(Wal()));
     }
-    EXPECT_LE(largest, 4u << 20);
+    EXPECT_LE(largest, 6u << 20);
     EXPECT_TRUE(cache.Find("/front/toolInfo/list", "page=1"));
     // A file that an earlier version made is bounded the same way once opened.
     CAnswerCache reopened(File(), 256ull << 20);
     for (int n = 1; n <= 100; ++n) ASSERT_TRUE(reopened.Store("/again", std::to_string(n), std::string(6000, 'a')));
-    EXPECT_LE(Size(Wal()), 4u << 20);
+    EXPECT_LE(Size(Wal()), 6u << 20);
 }
 
 TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {
