@@ -2,6 +2,8 @@
 // The commands of kzdnfbox-cli. Each returns an exit code (CliExitCode.h) and
 // tells the user on the console what went wrong; each sends the usage reports
 // that the same step sends in the window.
+#include <filesystem>
+
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
 
@@ -23,6 +25,8 @@ int RunInfo(const CliOptions& options, CliConsole& console);
 int RunStatus(const CliOptions& options, CliConsole& console);
 int RunRemove(const CliOptions& options, CliConsole& console);
 int RunCache(const CliOptions& options, CliConsole& console);
+int RunExport(const CliOptions& options, CliConsole& console);
+int RunImport(const CliOptions& options, CliConsole& console);
 
 // Points the engine at the answer cache as the options say: to fall back on
 // (default), only (--offline, which also sends no report) or not at all
@@ -36,5 +40,8 @@ int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code)
 // After a successful install, with deploy on (apply --deploy or the setting
 // deploy_to_game): places the packages' NPK files in the game. The exit code.
 int DeployAfterApply(CliConsole& console);
+// The game folder the ledger's records are checked against (after the game
+// search); empty when the game is not found.
+std::filesystem::path CurrentGameFolder();
 // The Wine prefixes the game was looked for in, and what each one holds.
 void PrintPrefixSearch(CliConsole& console);

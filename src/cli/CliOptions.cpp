@@ -22,7 +22,8 @@ bool IsDecimalId(const std::string& text) {
 
 // The commands that ask the catalogue service, and so may use the answer cache.
 bool UsesCatalogue(CliCommand command) {
-    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply;
+    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply ||
+           command == CliCommand::Export || command == CliCommand::Import;
 }
 
 CliCommand CommandOf(const std::string& word) {
@@ -111,6 +112,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             options.deploy = true;
         } else if (options.command == CliCommand::Remove && word == "--all") {
             options.all = true;
+        } else if (options.command == CliCommand::Import && word == "--replace") {
+            options.replace = true;
+        } else if (options.command == CliCommand::Import && word == "--dry-run") {
+            options.dryRun = true;
+        } else if ((options.command == CliCommand::Export || options.command == CliCommand::Import) &&
+                   options.target.empty() && !word.empty() && word.rfind("--", 0) != 0) {
+            // A share code or a file name; which one is for the reader to tell.
+            options.target = word;
         } else if ((options.command == CliCommand::Apply || options.command == CliCommand::Remove) && !haveIds &&
                    word.rfind("--", 0) != 0) {
             haveIds = true;
@@ -128,6 +137,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     if (options.command == CliCommand::Remove && haveIds == options.all) {
         error = options.all ? "give either the tool ids or --all, not both"
                             : "remove needs the tool ids of the patches to take out (see the status command), or --all";
+        return false;
+    }
+    if (options.command == CliCommand::Import && options.target.empty()) {
+        error = "import needs a share code or the name of a set file (see the export command)";
         return false;
     }
     if (options.offline && options.noCache) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache };
+enum class CliCommand { None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache, Export, Import };
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -22,6 +22,9 @@ struct CliOptions {
     bool offline = false;     // --offline: answers only from the answer cache
     bool noCache = false;     // --no-cache: the answer cache is not used
     bool clearCache = false;  // cache clear
+    std::string target;       // export FILE; import CODE|FILE
+    bool replace = false;     // import --replace: the set alone stays in the game
+    bool dryRun = false;      // import --dry-run: the plan only
 };
 
 // False with a message in `error` for an unknown command or option, a missing

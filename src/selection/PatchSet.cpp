@@ -22,6 +22,15 @@ std::string TextProblem(const std::string& text, size_t maxBytes, const char* wh
 
 }  // namespace
 
+std::string FitSetName(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (name.size() <= patchset::kMaxNameBytes) return name;
+    size_t cut = patchset::kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
 const SetPatch* PatchSet::Find(int32_t id) const {
     for (const SetPatch& patch : patches)
         if (patch.id == id) return &patch;

@@ -34,6 +34,10 @@ inline constexpr size_t kMaxFileBytes = 1 << 20;   // a set file
 inline constexpr size_t kMaxCodeChars = 256 << 10; // a share code, as text
 }  // namespace patchset
 
+// A catalogue name as a set may hold it: control characters become blanks and
+// it is cut, between characters, to patchset::kMaxNameBytes. UTF-8 in, UTF-8 out.
+std::string FitSetName(std::string name);
+
 // Empty when `set` is one a reader would accept; else what is wrong with it
 // ("patch 3: the id 0 is not a catalogue id", "the id 1003 is there twice", ...).
 // Names and versions must be valid UTF-8 without control characters.

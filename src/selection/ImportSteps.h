@@ -1,0 +1,62 @@
+#pragma once
+// The steps of an import around its plan, for the command line and the window
+// alike: what the catalogue and the package store offer, which packages the
+// installer delivers, and the deploy that leaves the game in the plan's order.
+//
+// Texts of the catalogue are in the ANSI code page (as the state store holds
+// them); sets and plans are UTF-8.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/PluginInfo.h"
+#include "catalogue/ToolInfo.h"
+#include "selection/DeployedSet.h"
+#include "selection/ImportPlan.h"
+
+class CPackageStore;
+
+// Gives the deployed patches their catalogue names (the ledger keeps none).
+void NameDeployedPatches(DeployedSet& deployed, const std::map<int32_t, ToolInfo>& tools);
+
+// The inputs of PlanImport: `deployed` and `imported` as given; the catalogue
+// from `tools` (every patch it has) with the versions of `packages` (the
+// package answer, or the kept records offline); what `store` holds of the
+// set's patches at their wanted and their current version, with the NPK files
+// of each (the store's folder is `storeDir`, ending "/").
+ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imported, bool replace,
+                                const std::map<int32_t, ToolInfo>& tools, const std::map<int32_t, PluginInfo>& packages,
+                                const CPackageStore& store, const std::u16string& storeDir);
+
+// The patches to deploy, in this order, so that the game ends holding
+// plan.order: every added or changed patch, and those above them or moved.
+std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed);
+
+struct DeliveryList {
+    std::map<int32_t, PluginInfo> packages;  // for the installer, by tool id
+    std::vector<int32_t> unmovable;          // kept patches whose deployed version the store lacks
+};
+
+// The package of each patch of `sequence` at its planned version: the answer's
+// for the catalogue's current one, else a record of that version that the
+// store holds (never one the installer would fetch under the wrong version).
+DeliveryList PackagesToDeliver(const ImportPlan& plan, const std::vector<int32_t>& sequence,
+                               const std::map<int32_t, PluginInfo>& packages, const DeployedSet& deployed,
+                               const CPackageStore& store);
+
+struct ImportOutcome {
+    std::vector<std::string> lines;    // per patch what became of it (UTF-8, English)
+    std::vector<int32_t> failed;       // could not be delivered or deployed
+    std::vector<int32_t> pinsNotKept;  // the ledger could not record the pin
+    std::string error;                 // the first failure
+};
+
+// Deploys `sequence` from the output folders (`outputDir`, ending "/") in
+// order, skipping `undelivered`, and then records the plan's pins. The caller
+// has refused a running game and holds the game folder.
+ImportOutcome DeployImport(const ImportPlan& plan, const std::vector<int32_t>& sequence,
+                           const std::map<int32_t, PluginInfo>& delivered, const std::vector<int32_t>& undelivered,
+                           const std::u16string& outputDir, const std::filesystem::path& gameDir,
+                           const std::filesystem::path& dataFolder);
