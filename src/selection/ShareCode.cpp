@@ -107,22 +107,27 @@ std::string Deflate(const std::string& bytes) {
 
 enum class InflateResult { kOk, kBroken, kTooLarge };
 
-// Unpacks at most `max` bytes; a stream that does not end where the body does is broken.
+// Unpacks at most `max` bytes, a piece at a time so that a small code costs
+// little; a stream that does not end where the body does is broken.
 InflateResult Inflate(const std::string& packed, size_t max, std::string& out) {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) return InflateResult::kBroken;
-    out.assign(max + 1, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
     stream.avail_in = static_cast<uInt>(packed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&stream, Z_FINISH);
-    const size_t produced = stream.total_out;
+    out.clear();
+    int rc = Z_OK;
+    char piece[4096];
+    while (rc == Z_OK && out.size() <= max) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece);
+        stream.avail_out = sizeof piece;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.append(piece, sizeof piece - stream.avail_out);
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0) break;  // the input ended before the stream did
+    }
     const bool consumedAll = stream.avail_in == 0;
     inflateEnd(&stream);
-    if (produced > max) return InflateResult::kTooLarge;
+    if (out.size() > max) return InflateResult::kTooLarge;
     if (rc != Z_STREAM_END || !consumedAll) return InflateResult::kBroken;
-    out.resize(produced);
     return InflateResult::kOk;
 }
 

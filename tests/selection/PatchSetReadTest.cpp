@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 #include <iostream>
 
 #include "selection/PatchSetFile.h"
@@ -94,6 +96,34 @@ std::string Changed(int at, char with) {
 // A code whose checksum is right, over a body of the caller's choosing.
 std::string Sealed(const std::string& head) { return head + "." + ShareCodeChecksum(head); }
 
+std::string Base64Url(const std::string& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char c : bytes) {
+        buffer = (buffer << 8) | c;
+        for (bits += 8; bits >= 6;) out += alphabet[(buffer >> (bits -= 6)) & 0x3f];
+    }
+    if (bits > 0) out += alphabet[(buffer << (6 - bits)) & 0x3f];
+    return out;
+}
+
+// A sealed code whose body is `bytes` deflated: a right checksum over anything.
+std::string SealedPacked(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return Sealed("KZSET1." + Base64Url(out));
+}
+
 TEST(ShareCode, DamagedCutForeignAndNewerCodesAreRefusedWithTheirCause) {
     const std::string good = EncodeShareCode(Sample());
     const size_t firstDot = good.find('.'), lastDot = good.rfind('.');
@@ -117,6 +147,12 @@ TEST(ShareCode, DamagedCutForeignAndNewerCodesAreRefusedWithTheirCause) {
         {"too long", "KZSET1." + std::string(patchset::kMaxCodeChars, 'A') + ".00000000", SetReadFailure::TooLarge},
         {"sealed body that is not base64url", Sealed("KZSET1.ab*c"), SetReadFailure::Invalid},
         {"sealed body that does not unpack", Sealed("KZSET1.AAAAAAAA"), SetReadFailure::Invalid},
+        {"a body that unpacks past every bound", SealedPacked(std::string(8 << 20, '\0')), SetReadFailure::TooLarge},
+        {"a count past the bound", SealedPacked(std::string("\xd1\x0f", 2)), SetReadFailure::TooLarge},
+        {"a patch cut short", SealedPacked(std::string("\x01\xeb\x07\x00\x05ab", 7)), SetReadFailure::Invalid},
+        {"bytes after the last patch", SealedPacked(std::string("\x00\x00", 2)), SetReadFailure::Invalid},
+        {"an unknown flag", SealedPacked(std::string("\x01\xeb\x07\x02\x00\x00", 6)), SetReadFailure::Invalid},
+        {"an id twice", SealedPacked(std::string("\x02\x05\x00\x00\x00\x05\x00\x00\x00", 9)), SetReadFailure::Invalid},
     };
     for (const BadCode& c : cases) {
         PatchSet set = Sample();
