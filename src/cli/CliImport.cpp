@@ -32,8 +32,9 @@ std::string JoinIds(const std::vector<int32_t>& ids) {
 // cache's last record of each tool the answer lacks.
 std::map<int32_t, PluginInfo> PackageRecords(CDownloadModule& engine, const std::vector<int32_t>& ids) {
     CAppData& app = CAppData::GetInstance();
-    engine.QueryStartGameData(JoinIds(ids));
     std::map<int32_t, PluginInfo> packages;
+    if (ids.empty()) return packages;
+    engine.QueryStartGameData(JoinIds(ids));
     {
         auto guard = app.LockPluginInfo();
         packages = app.m_mapPluginInfo;

@@ -83,3 +83,9 @@ std::string StoredKey(int32_t id, const std::string& version);
 
 // Pure: reads nothing but `inputs`.
 ImportPlan PlanImport(const ImportInputs& inputs);
+
+// The patches to deploy, in this order, so that the game ends holding
+// plan.order when each deploy puts its patch on top (as the ledger does): every
+// added or changed patch, and the kept ones that must move above them. The
+// fewest: a head of plan.order already in place is left alone.
+std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed);

@@ -92,30 +92,6 @@ ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imp
     return in;
 }
 
-std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed) {
-    const std::vector<int32_t>& order = plan.order;
-    std::set<int32_t> removed;
-    for (const SetPatch& patch : plan.removed) removed.insert(patch.id);
-    std::vector<int32_t> now;
-    for (const SetPatch& patch : deployed.patches)
-        if (!removed.count(patch.id)) now.push_back(patch.id);
-    // The longest head of `order` that stays as it is once the tail is deployed
-    // again (each deploy puts its patch on top), with every change in the tail.
-    for (size_t head = order.size();; --head) {
-        const std::set<int32_t> tail(order.begin() + static_cast<long>(head), order.end());
-        bool changesInTail = true;
-        for (const PlannedPatch& patch : plan.patches)
-            if (patch.action != PlannedPatch::Action::Keep && !tail.count(patch.id)) changesInTail = false;
-        std::vector<int32_t> left;
-        for (int32_t id : now)
-            if (!tail.count(id)) left.push_back(id);
-        if (changesInTail && std::equal(left.begin(), left.end(), order.begin(), order.begin() + static_cast<long>(head)) &&
-            left.size() == head)
-            return std::vector<int32_t>(order.begin() + static_cast<long>(head), order.end());
-        if (head == 0) return order;
-    }
-}
-
 DeliveryList PackagesToDeliver(const ImportPlan& plan, const std::vector<int32_t>& sequence,
                                const std::map<int32_t, PluginInfo>& packages, const DeployedSet& deployed,
                                const CPackageStore& store) {

@@ -30,10 +30,6 @@ ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imp
                                 const std::map<int32_t, ToolInfo>& tools, const std::map<int32_t, PluginInfo>& packages,
                                 const CPackageStore& store, const std::u16string& storeDir);
 
-// The patches to deploy, in this order, so that the game ends holding
-// plan.order: every added or changed patch, and those above them or moved.
-std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed);
-
 struct DeliveryList {
     std::map<int32_t, PluginInfo> packages;  // for the installer, by tool id
     std::vector<int32_t> unmovable;          // kept patches whose deployed version the store lacks

@@ -2,6 +2,7 @@
 // the catalogue and the package store offer, against what the plan says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "selection/ImportPlan.h"
@@ -50,6 +51,22 @@ std::string Ids(const std::vector<int32_t>& ids) {
     std::string text;
     for (int32_t id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
     return text;
+}
+
+// The game's order after deploying `sequence` as the ledger does: each deploy
+// puts its patch on top; the plan's removals are gone.
+std::vector<int32_t> Deployed(const PatchSet& deployed, const ImportPlan& plan, const std::vector<int32_t>& sequence) {
+    std::vector<int32_t> order;
+    for (const SetPatch& patch : deployed.patches) {
+        bool removed = false;
+        for (const SetPatch& gone : plan.removed) removed = removed || gone.id == patch.id;
+        if (!removed) order.push_back(patch.id);
+    }
+    for (int32_t id : sequence) {
+        order.erase(std::remove(order.begin(), order.end(), id), order.end());
+        order.push_back(id);
+    }
+    return order;
 }
 
 struct PlanCase {
@@ -115,6 +132,39 @@ TEST(ImportPlan, WhatIsAddedChangedKeptRemovedAndSkipped) {
         EXPECT_EQ(Ids(plan.order), c.order) << c.what;
         EXPECT_EQ(plan.orderChanges, c.orderChanges) << c.what;
         EXPECT_EQ(plan.ChangesNothing(), c.changesNothing) << c.what;
+        EXPECT_EQ(Ids(Deployed(c.deployed, plan, DeploySequence(plan, c.deployed))), Ids(plan.order))
+            << c.what << ": deploying the sequence leaves the plan's order";
+    }
+}
+
+TEST(ImportPlan, TheDeploySequenceTouchesNoMoreThanItMust) {
+    struct Row {
+        const char* what;
+        PatchSet deployed, imported;
+        bool replace;
+        std::string sequence;
+    };
+    const std::vector<Row> rows = {
+        {"nothing to do", Set({"1", "2"}), Set({"1", "2"}), false, ""},
+        {"a new patch on top", Set({"1", "2"}), Set({"1", "2", "3"}), false, "3"},
+        {"a new patch below a kept one", Set({"1", "2"}), Set({"3", "2"}), false, "3,2"},
+        {"an update in the middle", Set({"1", "2", "3"}), Set({"1", "2@new", "3"}), false, "2,3"},
+        {"a swap", Set({"1", "2"}), Set({"2", "1"}), false, "1"},
+        {"merge lifts the set over the others", Set({"1", "2", "3"}), Set({"1", "3"}), false, "1,3"},
+        {"replace drops the others", Set({"1", "2", "3"}), Set({"1", "3"}), true, ""},
+        {"into an empty game", {}, Set({"2", "1"}), false, "2,1"},
+    };
+    for (const Row& row : rows) {
+        ImportInputs in;
+        in.deployed = row.deployed;
+        in.imported = row.imported;
+        in.catalogue = Catalogue();
+        in.stored = {{2, {"new"}}};
+        in.replace = row.replace;
+        const ImportPlan plan = PlanImport(in);
+        const std::vector<int32_t> sequence = DeploySequence(plan, row.deployed);
+        EXPECT_EQ(Ids(sequence), row.sequence) << row.what;
+        EXPECT_EQ(Ids(Deployed(row.deployed, plan, sequence)), Ids(plan.order)) << row.what;
     }
 }
 

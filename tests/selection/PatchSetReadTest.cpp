@@ -149,7 +149,7 @@ TEST(ShareCode, DamagedCutForeignAndNewerCodesAreRefusedWithTheirCause) {
         {"sealed body that does not unpack", Sealed("KZSET1.AAAAAAAA"), SetReadFailure::Invalid},
         {"a body that unpacks past every bound", SealedPacked(std::string(8 << 20, '\0')), SetReadFailure::TooLarge},
         {"a count past the bound", SealedPacked(std::string("\xd1\x0f", 2)), SetReadFailure::TooLarge},
-        {"a patch cut short", SealedPacked(std::string("\x01\xeb\x07\x00\x05ab", 7)), SetReadFailure::Invalid},
+        {"a patch cut short", SealedPacked(std::string("\x01\xeb\x07\x00\x05" "ab", 7)), SetReadFailure::Invalid},
         {"bytes after the last patch", SealedPacked(std::string("\x00\x00", 2)), SetReadFailure::Invalid},
         {"an unknown flag", SealedPacked(std::string("\x01\xeb\x07\x02\x00\x00", 6)), SetReadFailure::Invalid},
         {"an id twice", SealedPacked(std::string("\x02\x05\x00\x00\x00\x05\x00\x00\x00", 9)), SetReadFailure::Invalid},
