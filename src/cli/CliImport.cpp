@@ -111,8 +111,24 @@ std::vector<int32_t> Install(CDownloadModule& engine, const DeliveryList& delive
     return failed;
 }
 
+// The overlaps of the patches whose files were known only after the download,
+// now that their packages are in the store; before anything is placed.
+void PrintLateOverlaps(const ImportPlan& plan, const ImportInputs& inputs, CliConsole& console) {
+    if (plan.unknownFiles.empty()) return;
+    const ImportPlan known = PlanImport(inputs);
+    std::set<std::string> told;
+    for (const PlannedOverlap& overlap : plan.overlaps) told.insert(overlap.file);
+    ImportPlan late = known;
+    late.overlaps.clear();
+    for (const PlannedOverlap& overlap : known.overlaps)
+        if (!told.count(overlap.file)) late.overlaps.push_back(overlap);
+    for (const std::string& line : ImportPlanLines(late))
+        if (line.rfind("overlap", 0) == 0) console.Out("  " + line);
+}
+
 int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet& deployed, const fs::path& gameDir,
-              const std::map<int32_t, PluginInfo>& packages, const CPackageStore& store, CliConsole& console) {
+              const std::map<int32_t, PluginInfo>& packages, const CPackageStore& store, const PatchSet& set,
+              bool replace, CliConsole& console) {
     if (int rc = RemoveOthers(plan, gameDir, console)) return rc;
     std::vector<int32_t> sequence = DeploySequence(plan, deployed.set);
     const DeliveryList delivery = PackagesToDeliver(plan, sequence, packages, deployed, store);
@@ -121,6 +137,9 @@ int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet
         sequence.erase(std::remove(sequence.begin(), sequence.end(), id), sequence.end());
     }
     const std::vector<int32_t> undelivered = Install(engine, delivery, console);
+    CAppData& app = CAppData::GetInstance();
+    PrintLateOverlaps(plan, GatherImportInputs(deployed, set, replace, app.m_mapTileTools, packages, store, app.m_strModDir),
+                      console);
     const ImportOutcome outcome = DeployImport(plan, sequence, delivery.packages, undelivered,
                                                CAppData::GetInstance().m_strDnfModDir, gameDir, DeployDataFolder());
     for (const std::string& line : outcome.lines) console.Out("deployed " + line);
@@ -177,7 +196,7 @@ int ImportSet(CDownloadModule& engine, const CliOptions& options, CliConsole& co
     PrintPlan(plan, options.replace, console);
     if (options.dryRun) return TakenWhole(plan) ? kExitOk : kExitSetPartly;
     if (plan.ChangesNothing()) return TakenWhole(plan) ? kExitOk : kExitSetPartly;
-    return ApplyPlan(engine, plan, deployed, gameDir, packages, store, console);
+    return ApplyPlan(engine, plan, deployed, gameDir, packages, store, set, options.replace, console);
 }
 
 }  // namespace
