@@ -168,6 +168,11 @@ ImportPlan PlanImport(const ImportInputs& in) {
     const std::set<int32_t> stay(plan.order.begin(), plan.order.end());
     plan.orderChanges = Restricted(before, stay) != Restricted(plan.order, std::set<int32_t>(before.begin(), before.end()));
     FindOverlaps(in, plan);
+    std::set<int32_t> changed;
+    for (const PlannedPatch& patch : plan.patches)
+        if (patch.action != Action::Keep) changed.insert(patch.id);
+    for (const auto& pair : ConflictingPairs(plan.order, in.conflicts))
+        if (changed.count(pair.first) || changed.count(pair.second)) plan.conflicts.push_back(pair);
     return plan;
 }
 

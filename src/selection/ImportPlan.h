@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "selection/ConflictRule.h"
 #include "selection/PatchSet.h"
 
 // What the catalogue offers for one patch. `version` is the current package's
@@ -40,6 +41,7 @@ struct ImportInputs {
     std::map<int32_t, std::set<std::string>> stored;      // versions the package store holds
     std::map<int32_t, std::vector<PatchFile>> deployedFiles;  // per deployed patch, from the ledger
     std::map<std::string, std::vector<PatchFile>> storedFiles;  // per "<id>@<version>" in the store
+    ConflictLists conflicts;                              // the catalogue's conflict lists
     bool replace = false;
 };
 
@@ -71,6 +73,10 @@ struct ImportPlan {
     std::vector<PlannedOverlap> overlaps;  // new or changed overlaps, by file name
     std::vector<int32_t> unknownFiles;  // taken patches whose files are known only after the download
     std::vector<int32_t> order;         // the game's patches afterwards, lowest first
+    // Pairs of the game's patches afterwards that the catalogue says conflict
+    // (earlier, later; ConflictRule), one of them added or changed: named, not refused,
+    // since the set was played together.
+    std::vector<std::pair<int32_t, int32_t>> conflicts;
     bool orderChanges = false;          // the kept patches' order differs from today's
 
     // Nothing would be added, changed, removed, pinned or moved.

@@ -66,6 +66,9 @@ std::vector<std::string> ImportPlanLines(const ImportPlan& plan) {
         lines.push_back("skip     " + Label(p.id, p.name) + "  (the catalogue no longer has it)");
     for (const PlannedOverlap& o : plan.overlaps)
         lines.push_back("overlap  " + o.file + ": " + IdList(plan, o.patches, " under ") + " (the last is in the game)");
+    for (const auto& [earlier, later] : plan.conflicts)
+        lines.push_back("conflict " + NameOf(plan, earlier) + " / " + NameOf(plan, later) +
+                        " (the catalogue says they conflict; both are taken, as in the set)");
     if (!plan.unknownFiles.empty())
         lines.push_back("the files of " + IdList(plan, plan.unknownFiles, ", ") +
                         " are known after the download; overlaps with them are named then");
@@ -88,6 +91,8 @@ std::vector<std::string> ImportPlanWords(const ImportPlan& plan) {
     for (const SetPatch& p : plan.missing) lines.push_back("跳过　" + Label(p.id, p.name) + "（补丁库中已没有这个补丁）");
     for (const PlannedOverlap& o : plan.overlaps)
         lines.push_back("覆盖　" + o.file + "：" + IdList(plan, o.patches, " 被 ") + " 覆盖");
+    for (const auto& [earlier, later] : plan.conflicts)
+        lines.push_back("冲突　" + NameOf(plan, earlier) + " 与 " + NameOf(plan, later) + " 存在冲突关系（按分享的组合一并导入）");
     if (plan.orderChanges) lines.push_back("调整补丁的覆盖顺序");
     if (plan.ChangesNothing()) lines.push_back("游戏中已经是这个补丁组合，无需改动");
     return lines;

@@ -74,6 +74,7 @@ ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imp
     in.imported = imported;
     in.replace = replace;
     in.deployedFiles = deployed.files;
+    in.conflicts = ConflictListsOf(tools);
     for (const auto& [id, tool] : tools) {
         CatalogueOffer& offer = in.catalogue[id];
         offer.name = Utf8(tool.toolName);

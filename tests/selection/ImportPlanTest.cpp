@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "selection/ImportPlan.h"
 
@@ -215,6 +216,45 @@ TEST(ImportPlan, OverlapsTheImportCreates) {
         for (const PlannedOverlap& o : plan.overlaps) overlaps += (overlaps.empty() ? "" : ";") + o.file + ":" + Ids(o.patches);
         EXPECT_EQ(overlaps, c.overlaps) << c.what;
         EXPECT_EQ(Ids(plan.unknownFiles), c.unknown) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Pairs(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    std::string text;
+    for (const auto& [a, b] : pairs) text += (text.empty() ? "" : ";") + std::to_string(a) + ">" + std::to_string(b);
+    return text;
+}
+
+// 1 names 2 (one way); 3 and 4 name each other; 5 names a tool no one chose.
+TEST(ConflictRule, AnEarlierPatchThatNamesALaterOneConflictsOneWayOnly) {
+    const ConflictLists lists = {{1, {2}}, {3, {4}}, {4, {3}}, {5, {99}}};
+    const std::vector<std::pair<std::vector<int32_t>, std::string>> rows = {
+        {{1, 2}, "1>2"}, {{2, 1}, ""}, {{3, 4}, "3>4"}, {{4, 3}, "4>3"},
+        {{5, 1, 3, 2, 4}, "1>2;3>4"}, {{}, ""},
+    };
+    for (const auto& [order, pairs] : rows) EXPECT_EQ(Pairs(ConflictingPairs(order, lists)), pairs) << Ids(order);
+}
+
+TEST(ImportPlan, ConflictsItBringsTogetherAreNamedNotRefused) {
+    const std::vector<std::tuple<const char*, PatchSet, PatchSet, std::string>> rows = {
+        {"both new", {}, Set({"1", "2"}), "1>2"},
+        {"a new one under a deployed one that names it", Set({"1"}), Set({"2"}), "1>2"},
+        {"already together", Set({"1", "2"}), Set({"1", "2"}), ""},
+        {"the other way round", {}, Set({"2", "1"}), ""},
+    };
+    for (const auto& [what, deployed, imported, pairs] : rows) {
+        ImportInputs in;
+        in.deployed = deployed;
+        in.imported = imported;
+        in.catalogue = Catalogue();
+        in.conflicts = {{1, {2}}};
+        const ImportPlan plan = PlanImport(in);
+        EXPECT_EQ(Pairs(plan.conflicts), pairs) << what;
+        EXPECT_EQ(plan.patches.size(), imported.patches.size()) << what << ": nothing is refused";
     }
 }
 
