@@ -249,3 +249,28 @@ TEST_F(CliSets, ADryRunAndEveryRefusedInputChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The set goes out without the service: names from the answer cache, and
+// without that by id alone; the rest of the set is the ledger's.
+TEST_F(CliSets, ExportNeedsNoServiceAndNamesByIdWithoutTheCatalogue) {
+    Home home = MakeHome("home");
+    Deploy(home, {"1003"});
+    svc.Stop();
+    ProcessResult cached = Run(home, {"export"});
+    ASSERT_EQ(cached.exitCode, 0) << cached.err;
+    PatchSet set;
+    SetReadError error;
+    ASSERT_TRUE(DecodeShareCode(cached.out.substr(0, cached.out.find('\n')), set, error)) << SetReadErrorText(error);
+    ASSERT_EQ(set.patches.size(), 1u);
+    EXPECT_FALSE(set.patches[0].name.empty()) << "the answer cache names it";
+
+    ProcessResult bare = Run(home, {"export", "--no-cache"});
+    ASSERT_EQ(bare.exitCode, 0) << bare.err;
+    EXPECT_NE(bare.err.find("names its patches by id only"), std::string::npos) << bare.err;
+    ASSERT_TRUE(DecodeShareCode(bare.out.substr(0, bare.out.find('\n')), set, error)) << SetReadErrorText(error);
+    EXPECT_EQ(set.patches.at(0), (SetPatch{1003, "", "1.0.1003", false}));
+}
+
+}  // namespace
