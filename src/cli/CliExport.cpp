@@ -1,4 +1,6 @@
 // Exporting the deployed patch set: a share code on stdout, a set file on request.
+#include <algorithm>
+
 #include "state/CAppData.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
@@ -13,10 +15,13 @@
 
 namespace {
 
-// The catalogue's names for the set: from the service or the answer cache.
-// Without them the set still goes out, its patches named by id alone.
+// The catalogue's names for the patches the ledger has none for: from the
+// service or the answer cache. Without them the set still goes out, those
+// patches named by id alone.
 void AddCatalogueNames(CDownloadModule& engine, DeployedSet& deployed, CliConsole& console) {
-    if (deployed.set.patches.empty() || platform::Settings::Get().catalogue_url.empty()) return;
+    const bool unnamed = std::any_of(deployed.set.patches.begin(), deployed.set.patches.end(),
+                                     [](const SetPatch& patch) { return patch.name.empty(); });
+    if (!unnamed || platform::Settings::Get().catalogue_url.empty()) return;
     engine.LoadGameInfo();
     if (CAppData::GetInstance().m_nGameId != 0) engine.LoadAllTools();
     const auto& tools = CAppData::GetInstance().m_mapTileTools;

@@ -63,7 +63,8 @@ const PlannedPatch* Planned(const ImportPlan& plan, int32_t id) {
 
 void NameDeployedPatches(DeployedSet& deployed, const std::map<int32_t, ToolInfo>& tools) {
     for (SetPatch& patch : deployed.set.patches)
-        if (auto it = tools.find(patch.id); it != tools.end()) patch.name = FitSetName(Utf8(it->second.toolName));
+        if (auto it = tools.find(patch.id); it != tools.end() && patch.name.empty())
+            patch.name = FitSetName(Utf8(it->second.toolName));
 }
 
 ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imported, bool replace,

@@ -18,7 +18,7 @@
 
 class CPackageStore;
 
-// Gives the deployed patches their catalogue names (the ledger keeps none).
+// Gives the deployed patches the ledger has no name for their catalogue names.
 void NameDeployedPatches(DeployedSet& deployed, const std::map<int32_t, ToolInfo>& tools);
 
 // The inputs of PlanImport: `deployed` and `imported` as given; the catalogue
