@@ -4,6 +4,7 @@
 // that the same step sends in the window.
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
+#include "deploy/CGameDeployer.h"
 
 class CDownloadModule;
 
@@ -36,5 +37,10 @@ int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code)
 // After a successful install, with deploy on (apply --deploy or the setting
 // deploy_to_game): places the packages' NPK files in the game. The exit code.
 int DeployAfterApply(CliConsole& console);
+// "<id>  <package> (<catalogue name>)", escaped for the terminal.
+std::string PatchLabel(const DeployedPatch& patch);
+// A patch's status line and one line per file: its state, in the game or
+// covered by which patch.
+std::string PatchStatusText(const DeployedPatchStatus& status, const std::vector<DeployedPatchStatus>& all);
 // The Wine prefixes the game was looked for in, and what each one holds.
 void PrintPrefixSearch(CliConsole& console);

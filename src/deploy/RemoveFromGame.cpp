@@ -8,9 +8,11 @@ namespace {
 const char* ActionText(RemovedFile::Action action) {
     switch (action) {
         case RemovedFile::Action::Deleted: return "deleted";
-        case RemovedFile::Action::Restored: return "restored the file it replaced";
+        case RemovedFile::Action::Restored: return "restored the file under it";
         case RemovedFile::Action::AlreadyGone: return "not in the game";
-        case RemovedFile::Action::LeftChanged: return "changed since it was placed; left as it is";
+        case RemovedFile::Action::LeftChanged:
+            return "changed since it was placed (a game update or repair?); left as it is";
+        case RemovedFile::Action::Uncovered: return "was covered by another patch; its layer is dropped";
         case RemovedFile::Action::Failed: return "could not be put back; left as it is";
     }
     return "?";
@@ -23,8 +25,11 @@ bool LeftInGame(const RemovedFile& file) {
 }  // namespace
 
 std::string RemovedFileLine(const RemovedFile& file) {
-    return std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action) +
-           (file.cause.empty() ? "" : " (" + file.cause + ")");
+    std::string line = std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action);
+    if (file.action == RemovedFile::Action::Restored)
+        line += file.restored ? " (the file of patch " + std::to_string(file.restored) + ")" : " (the game's own file)";
+    if (file.action == RemovedFile::Action::Uncovered) line += " (patch " + std::to_string(file.restored) + " is on top)";
+    return line + (file.cause.empty() ? "" : " (" + file.cause + ")");
 }
 
 RemoveReport RemoveFromGame(const std::set<int32_t>& toolIds, bool all, const std::filesystem::path& gameDir,
