@@ -271,17 +271,11 @@ std::string CDeployRun::KeepBytes(const std::vector<std::string>& needed, const 
         bool done = false;
         auto range = m_offered.equal_range(sha);
         for (auto it = range.first; !done && it != range.second; ++it) {
-            const fs::path& source = it->second;
-            std::error_code linkError;
-            fs::remove(kept, linkError);
-            // A package's file is linked, not copied: the store and the output
-            // folder replace their files by rename, never in place. The game's
-            // files are copied, for a launcher may rewrite them in place.
-            const bool inGame = source.parent_path() == m_packs;
-            if (!inGame) fs::create_hard_link(source, kept, linkError);
-            if (inGame || linkError) PlaceFile(source, kept);
-            done = HoldsBytes(kept, sha);
-            if (!done) fs::remove(kept, linkError);
+            // A copy of its own (a clone where the file system shares extents):
+            // a link would change with the file if anything rewrote it in place.
+            std::error_code removeError;
+            done = PlaceFile(it->second, kept) && HoldsBytes(kept, sha);
+            if (!done) fs::remove(kept, removeError);
         }
         m_checkedKept[sha] = done;
         if (!done && forOps.count(sha)) return "the bytes " + sha + " to place cannot be found whole";
@@ -299,8 +293,8 @@ bool CDeployRun::Commit(std::string& error) {
         if (fs::exists(m_ledger.KeptFile(sha), ec)) continue;
         auto it = m_offered.find(sha);
         if (it == m_offered.end()) continue;
-        const bool linked = it->second.parent_path() != m_packs && SameDevice(it->second.parent_path(), m_folder);
-        if (!linked) keepBytes += fs::file_size(it->second, ec);
+        const uintmax_t size = fs::file_size(it->second, ec);
+        if (!ec) keepBytes += size;
     }
     std::error_code ec;
     fs::create_directories(m_folder, ec);

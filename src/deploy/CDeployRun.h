@@ -13,7 +13,7 @@
 //
 // Commit plans the file operations (PlanGameFiles), checks the room for the
 // copies, keeps aside every byte the ledger will need that is not kept yet
-// (checked by SHA-256; a package's file is linked where it can be), writes the
+// (a copy, checked by SHA-256), writes the
 // journal (the ledger to come and the operations), carries the operations out
 // (each file placed whole, see PlaceFile), saves the ledger and drops the
 // journal. A process killed at any moment leaves either the old state (no

@@ -4,7 +4,8 @@
 //   deploy_crash_child deploy DATA GAME SOURCE ID [STAGE N]
 //   deploy_crash_child update DATA GAME SOURCE ID VERSION [STAGE N]
 //   deploy_crash_child remove DATA ID
-// STAGE is kept, journaled, placed (after N file operations) or recorded.
+// STAGE is kept, journaled, placed (after N file operations; 0: the last) or
+// recorded (the ledger saved, the journal not yet dropped).
 #include <signal.h>
 
 #include <cstdio>
@@ -17,10 +18,10 @@ namespace {
 
 // Ends the process with SIGKILL when the change reaches `stage` (and `count` files).
 void StopAt(CGameDeployer& deployer, const std::string& stage, size_t count) {
-    deployer.SetProgress([stage, count](RunStage at, size_t done, size_t) {
+    deployer.SetProgress([stage, count](RunStage at, size_t done, size_t total) {
         const bool reached = (stage == "kept" && at == RunStage::BytesKept) ||
                              (stage == "journaled" && at == RunStage::Journaled) ||
-                             (stage == "placed" && at == RunStage::FilePlaced && done == count) ||
+                             (stage == "placed" && at == RunStage::FilePlaced && done == (count ? count : total)) ||
                              (stage == "recorded" && at == RunStage::Recorded);
         if (reached) raise(SIGKILL);
     });

@@ -11,11 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include "CrashChild.h"
 #include "DeployFixture.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -23,25 +22,8 @@ constexpr int kFiles = 8;
 constexpr size_t kFileBytes = 1 << 20;
 constexpr int kToolId = 42;
 
-// Starts the child; returns its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string program = KZ_DEPLOY_CHILD;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-// Waits for the child; true when it ended with 0 by itself.
-bool Reap(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using crashchild::Reap;
+using crashchild::Spawn;
 
 class DeployCrashTest : public DeployFixture {
 protected:
