@@ -5,6 +5,10 @@
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
 #include "deploy/CGameDeployer.h"
+#include "deploy/GameRefusal.h"
+
+#include <filesystem>
+#include <vector>
 
 class CDownloadModule;
 
@@ -24,6 +28,23 @@ int RunInfo(const CliOptions& options, CliConsole& console);
 int RunStatus(const CliOptions& options, CliConsole& console);
 int RunRemove(const CliOptions& options, CliConsole& console);
 int RunCache(const CliOptions& options, CliConsole& console);
+int RunVerify(const CliOptions& options, CliConsole& console);
+int RunRepair(const CliOptions& options, CliConsole& console);
+int RunPrefer(const CliOptions& options, CliConsole& console);
+int RunPin(const CliOptions& options, CliConsole& console);
+int RunRollback(const CliOptions& options, CliConsole& console);
+int RunUpdates(const CliOptions& options, CliConsole& console);
+int RunUpdate(const CliOptions& options, CliConsole& console);
+
+// The game folder the ledger's records are checked against (found as the
+// window finds it); empty when the game is not found.
+std::filesystem::path CurrentGameFolder();
+// The exit code and message of a refused change of the game; kExitOk for none.
+int RefuseChange(GameRefusal refusal, CliConsole& console);
+// Installs the packages of the patches `ids` as apply does (the package map
+// filled from the catalogue, the store reused); kExitOk, or the failure code
+// with its message.
+int InstallPackagesOf(const std::vector<int32_t>& ids, CliConsole& console);
 
 // Points the engine at the answer cache as the options say: to fall back on
 // (default), only (--offline, which also sends no report) or not at all

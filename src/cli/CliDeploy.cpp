@@ -33,15 +33,13 @@ std::vector<int32_t> PackagesWithOutput() {
     return ids;
 }
 
-// The game folder status and remove check the ledger's records against;
-// empty when the game is not found.
+}  // namespace
+
 fs::path CurrentGameFolder() {
     ResolveGameFolder(CDownloadModule::get_instance().m_client);
     const std::u16string& gameDir = CAppData::GetInstance().m_strGameDir;
     return gameDir.empty() ? fs::path() : NativePath(gameDir);
 }
-
-}  // namespace
 
 std::string PatchLabel(const DeployedPatch& patch) {
     std::string label = std::to_string(patch.toolId) + "  " + CliConsole::EscapeForTerminal(patch.package);

@@ -1,6 +1,6 @@
 #include "deploy/RemoveFromGame.h"
 
-#include "env/IsProcessRunning.h"
+#include "deploy/GameRefusal.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -36,14 +36,10 @@ RemoveReport RemoveFromGame(const std::set<int32_t>& toolIds, bool all, const st
                             const std::filesystem::path& dataFolder) {
     using Outcome = RemoveReport::Outcome;
     RemoveReport report;
-    if (IsProcessRunning(u"DNF.exe")) {
-        report.outcome = Outcome::GameRunning;
-        report.error = "the game is running (DNF.exe)";
-    } else if (gameDir.empty()) {
-        // The ledger's records are trusted only for the current game's ImagePacks2.
-        report.outcome = Outcome::GameNotFound;
-        report.error = "the game folder was not found";
-    }
+    const GameRefusal refusal = CheckGameForChange(gameDir);
+    if (refusal == GameRefusal::GameRunning) report.outcome = Outcome::GameRunning;
+    if (refusal == GameRefusal::GameNotFound) report.outcome = Outcome::GameNotFound;
+    report.error = GameRefusalText(refusal);
     if (report.outcome != Outcome::Removed) {
         platform::OutputDebugStringA("remove refused: " + report.error);
         return report;
