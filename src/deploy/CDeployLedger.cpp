@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,13 +40,23 @@ bool TextField(const cJSON* object, const char* key, std::string& out, bool requ
     return true;
 }
 
-bool Number(const cJSON* object, const char* key, double& out, bool required = true) {
+// A whole number from 0 to `max`: anything else (a fraction, a value beyond
+// the type, an infinity) would not survive the conversion to an integer.
+bool WholeNumber(const cJSON* item, uint64_t max, uint64_t& out) {
+    if (!cJSON_IsNumber(item)) return false;
+    const double value = item->valuedouble;
+    if (!(value >= 0) || value >= 18446744073709551616.0 || value != std::floor(value)) return false;
+    out = static_cast<uint64_t>(value);
+    return out <= max;
+}
+
+bool Number(const cJSON* object, const char* key, uint64_t max, uint64_t& out, bool required = true) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
     if (!item) return !required;
-    if (!cJSON_IsNumber(item) || item->valuedouble < 0) return false;
-    out = item->valuedouble;
-    return true;
+    return WholeNumber(item, max, out);
 }
+
+constexpr uint64_t kMaxToolId = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
 bool Flag(const cJSON* object, const char* key, bool& out) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
@@ -73,13 +85,11 @@ bool IsPlainNpkName(const std::string& name) {
 // `before` are the first format's fields.
 std::string ReadFileRecord(const cJSON* item, DeployedFile& file, std::string* replaced = nullptr,
                            std::string* before = nullptr) {
-    double size = 0;
     std::string ignored;
-    if (!TextField(item, "name", file.name) || !Number(item, "size", size) || !TextField(item, "sha256", file.sha256) ||
+    if (!TextField(item, "name", file.name) || !Number(item, "size", UINT64_MAX, file.size) || !TextField(item, "sha256", file.sha256) ||
         !TextField(item, "replaced_sha256", replaced ? *replaced : ignored, false) ||
         !TextField(item, "before_sha256", before ? *before : ignored, false))
         return "a file entry lacks a field or has one of the wrong kind";
-    file.size = static_cast<uint64_t>(size);
     if (!IsPlainNpkName(file.name)) return "the file name \"" + file.name + "\" is not a plain NPK name";
     if (!IsSha256(file.sha256, false) || (replaced && !IsSha256(*replaced, true)) || (before && !IsSha256(*before, true)))
         return "the file " + file.name + " has a SHA-256 that is not 64 hex digits";
@@ -101,9 +111,9 @@ std::string ReadFiles(const cJSON* files, std::vector<DeployedFile>& out) {
 }
 
 std::string ReadPatch(const cJSON* item, DeployedPatch& patch) {
-    double id = 0;
+    uint64_t id = 0;
     std::string imagePacks, source;
-    if (!Number(item, "tool_id", id) || !TextField(item, "package", patch.package) || !TextField(item, "title", patch.title, false) ||
+    if (!Number(item, "tool_id", kMaxToolId, id) || !TextField(item, "package", patch.package) || !TextField(item, "title", patch.title, false) ||
         !TextField(item, "version", patch.version) || !Flag(item, "force_update", patch.forceUpdate) ||
         !Flag(item, "pinned", patch.pinned) || !TextField(item, "image_packs", imagePacks) ||
         !TextField(item, "source", source, false))
@@ -122,19 +132,18 @@ std::string ReadPatch(const cJSON* item, DeployedPatch& patch) {
 }
 
 std::string ReadStack(const cJSON* item, FileStack& stack) {
-    double size = 0;
     if (!TextField(item, "name", stack.name) || !TextField(item, "game_sha256", stack.gameSha256, false) ||
-        !Number(item, "game_size", size, false))
+        !Number(item, "game_size", UINT64_MAX, stack.gameSize, false))
         return "a file stack lacks a field or has one of the wrong kind";
-    stack.gameSize = static_cast<uint64_t>(size);
     if (!IsPlainNpkName(stack.name)) return "the file name \"" + stack.name + "\" is not a plain NPK name";
     if (!IsSha256(stack.gameSha256, true)) return "the file " + stack.name + " has a SHA-256 that is not 64 hex digits";
     const cJSON* layers = cJSON_GetObjectItemCaseSensitive(item, "layers");
     if (!cJSON_IsArray(layers)) return "the file " + stack.name + " has no list of layers";
     const cJSON* layer = nullptr;
     cJSON_ArrayForEach(layer, layers) {
-        if (!cJSON_IsNumber(layer)) return "the file " + stack.name + " has a layer that is not a tool id";
-        stack.layers.push_back(static_cast<int32_t>(layer->valuedouble));
+        uint64_t id = 0;
+        if (!WholeNumber(layer, kMaxToolId, id)) return "the file " + stack.name + " has a layer that is not a tool id";
+        stack.layers.push_back(static_cast<int32_t>(id));
     }
     return {};
 }
@@ -291,7 +300,8 @@ std::string CDeployLedger::Parse(const std::string& text, const fs::path& gamePa
     cJSON_ArrayForEach(item, patches) {
         DeployedPatch patch;
         std::string cause = ReadPatch(item, patch);
-        const bool idRead = cJSON_IsNumber(cJSON_GetObjectItemCaseSensitive(item, "tool_id"));
+        uint64_t id = 0;
+        const bool idRead = Number(item, "tool_id", kMaxToolId, id);
         if (cause.empty()) cause = FolderCause(patch.imagePacks, !gamePacks.empty(), expected);
         if (cause.empty() && FindPatch(patch.toolId)) cause = "the tool is recorded twice";
         if (!cause.empty()) return RecordName(m_patches.size(), patch, idRead) + ": " + cause;
@@ -317,9 +327,9 @@ std::string CDeployLedger::ParseFormat1(const void* list, const fs::path& gamePa
     size_t index = 0;
     cJSON_ArrayForEach(item, patches) {
         DeployedPatch patch;
-        double id = 0;
+        uint64_t id = 0;
         std::string imagePacks, state;
-        const bool idRead = Number(item, "tool_id", id);
+        const bool idRead = Number(item, "tool_id", kMaxToolId, id);
         patch.toolId = static_cast<int32_t>(id);
         if (!idRead || !TextField(item, "package", patch.package) || !TextField(item, "version", patch.version) ||
             !TextField(item, "image_packs", imagePacks) || !TextField(item, "state", state) ||

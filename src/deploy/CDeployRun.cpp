@@ -107,6 +107,7 @@ bool ReadJournal(const std::string& text, fs::path& packs, std::string& ledgerTe
         const cJSON* sha = cJSON_GetObjectItemCaseSensitive(item, "sha256");
         const cJSON* size = cJSON_GetObjectItemCaseSensitive(item, "size");
         if (!cJSON_IsString(name) || !cJSON_IsString(sha) || !cJSON_IsNumber(size)) return false;
+        if (!(size->valuedouble >= 0) || size->valuedouble >= 18446744073709551616.0) return false;
         ops.push_back({name->valuestring, sha->valuestring, static_cast<uint64_t>(size->valuedouble)});
     }
     return true;
