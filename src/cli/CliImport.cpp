@@ -12,7 +12,7 @@
 #include "cache/CAnswerCache.h"
 #include "download/CDownloadModule.h"
 #include "download/CPackageStore.h"
-#include "env/IsProcessRunning.h"
+#include "deploy/GameRefusal.h"
 #include "env/LocalFolders.h"
 #include "selection/ImportPlanText.h"
 #include "selection/ImportSteps.h"
@@ -133,7 +133,7 @@ int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet
     std::vector<int32_t> sequence = DeploySequence(plan, deployed.set);
     const DeliveryList delivery = PackagesToDeliver(plan, sequence, packages, deployed, store);
     for (int32_t id : delivery.unmovable) {
-        console.Error("cannot move " + std::to_string(id) + " into the set's order: the package store lacks its deployed version");
+        console.Error("cannot take " + std::to_string(id) + " over: its package at the planned version is neither in the answer nor in the store");
         sequence.erase(std::remove(sequence.begin(), sequence.end(), id), sequence.end());
     }
     const std::vector<int32_t> undelivered = Install(engine, delivery, console);
@@ -144,7 +144,7 @@ int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet
                                                CAppData::GetInstance().m_strDnfModDir, gameDir, DeployDataFolder());
     for (const std::string& line : outcome.lines) console.Out("deployed " + line);
     if (!outcome.pinsNotKept.empty())
-        console.Error("pins not kept (the ledger keeps no pins yet): " + JoinIds(outcome.pinsNotKept));
+        console.Error("pins not recorded: " + JoinIds(outcome.pinsNotKept));
     for (const SetPatch& patch : plan.missing)
         console.Error("skipped " + std::to_string(patch.id) + (patch.name.empty() ? "" : " " + patch.name) +
                       ": the catalogue no longer has it");
@@ -165,16 +165,10 @@ int ImportSet(CDownloadModule& engine, const CliOptions& options, CliConsole& co
         console.Error(SetReadErrorText(readError));
         return kExitSetUnreadable;
     }
-    if (!options.dryRun && IsProcessRunning(u"DNF.exe")) {
-        console.Error("the game is running (DNF.exe): close it and try again");
-        return kExitGameRunning;
-    }
     PrepareLocalFolders();
     const fs::path gameDir = CurrentGameFolder();
-    if (!options.dryRun && gameDir.empty()) {
-        console.Error("the game folder was not found (set game_dir): nothing was changed");
-        return kExitGameNotFound;
-    }
+    if (!options.dryRun)
+        if (int rc = RefuseChange(CheckGameForChange(gameDir), console)) return rc;
     DeployedSet deployed;
     std::string error;
     if (!ReadDeployedSet(DeployDataFolder(), gameDir, deployed, error)) {

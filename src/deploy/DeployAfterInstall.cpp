@@ -4,7 +4,7 @@
 
 #include "state/CAppData.h"
 #include "deploy/CGameDeployer.h"
-#include "env/IsProcessRunning.h"
+#include "deploy/GameRefusal.h"
 #include "env/LocalFolders.h"
 #include "platform/NativePath.h"
 #include "platform/DebugOutput.h"
@@ -20,6 +20,20 @@ std::string Utf8FromAnsi(const std::string& ansi) { return platform::WideToUtf8(
 
 }  // namespace
 
+bool IsForcedUpdate(const std::string& forceUpdate) {
+    std::string word;
+    for (char c : forceUpdate) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return word == "1" || word == "true" || word == "yes";
+}
+
+DeployPackage PackageToDeploy(const PluginInfo& plugin) {
+    CAppData& app = CAppData::GetInstance();
+    auto tool = app.m_mapTileTools.find(plugin.toolInfoId);
+    const std::string title = tool == app.m_mapTileTools.end() ? std::string() : Utf8FromAnsi(tool->second.toolName);
+    return {plugin.toolInfoId, Utf8FromAnsi(plugin.name), Utf8FromAnsi(plugin.version),
+            NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name)), title, IsForcedUpdate(plugin.forceUpdate)};
+}
+
 fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), platform::DataHome()) / "deploy"; }
 
 bool DeployToGameSetting() { return platform::Settings::Get().DeployToGame(); }
@@ -28,13 +42,10 @@ DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
     using Outcome = DeployReport::Outcome;
     DeployReport report;
     CAppData& app = CAppData::GetInstance();
-    if (IsProcessRunning(u"DNF.exe")) {
-        report.outcome = Outcome::GameRunning;
-        report.error = "the game is running (DNF.exe)";
-    } else if (app.m_strGameDir.empty()) {
-        report.outcome = Outcome::GameNotFound;
-        report.error = "the game folder was not found";
-    }
+    const GameRefusal refusal = CheckGameForChange(app.m_strGameDir.empty() ? fs::path() : NativePath(app.m_strGameDir));
+    if (refusal == GameRefusal::GameRunning) report.outcome = Outcome::GameRunning;
+    if (refusal == GameRefusal::GameNotFound) report.outcome = Outcome::GameNotFound;
+    report.error = GameRefusalText(refusal);
     if (report.outcome != Outcome::Deployed) {
         platform::OutputDebugStringA("deploy refused: " + report.error);
         return report;
@@ -50,8 +61,7 @@ DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
         auto it = packages.find(id);
         if (it == packages.end()) continue;
         const PluginInfo& plugin = it->second;
-        DeployPackage package{id, Utf8FromAnsi(plugin.name), Utf8FromAnsi(plugin.version),
-                              NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name))};
+        DeployPackage package = PackageToDeploy(plugin);
         std::string error;
         std::vector<std::string> placed;
         std::string line = package.name + ":";

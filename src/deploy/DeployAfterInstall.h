@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/PluginInfo.h"
+#include "deploy/CGameDeployer.h"
+
+// The catalogue's forceUpdate is set: "1", "true" or "yes", any letter case.
+bool IsForcedUpdate(const std::string& forceUpdate);
+
+// A delivered package of the package map as the deployer takes it: its output
+// folder, its version and forceUpdate, and the catalogue's name of its tool
+// (when the state store has the tool).
+DeployPackage PackageToDeploy(const PluginInfo& plugin);
+
 // The folder of the ledger and the kept files for this program.
 std::filesystem::path DeployDataFolder();
 

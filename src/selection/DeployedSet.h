@@ -2,12 +2,10 @@
 // The deployed set as the ledger records it: the narrow way in which patch
 // sets see the ledger, so that they follow it as it grows (pins, layers).
 //
-// Today's ledger keeps per patch its id, package and version and the files it
-// holds in the game, in the order the patches were deployed: a patch deployed
-// later took the files it shares with an earlier one over. That order is the
-// set's order. It keeps no catalogue names (the caller adds them from the
-// catalogue) and no pins: every patch reads as not pinned, and a pin cannot be
-// set (SetPatchPinned says so).
+// The ledger keeps per patch its id, package, catalogue name, version and
+// pin, and per file of ImagePacks2 a stack of layers. The set's order is one
+// that every stack agrees with: a patch comes after each patch it covers;
+// patches that share no file keep the ledger's order.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,7 +16,7 @@
 #include "selection/PatchSet.h"
 
 struct DeployedSet {
-    PatchSet set;                                     // lowest first; names empty
+    PatchSet set;                                     // lowest first
     std::map<int32_t, std::vector<PatchFile>> files;  // as recorded
     std::map<int32_t, std::string> packages;          // the package folder names (UTF-8)
 };
@@ -28,7 +26,8 @@ struct DeployedSet {
 bool ReadDeployedSet(const std::filesystem::path& dataFolder, const std::filesystem::path& gameDir, DeployedSet& out,
                      std::string& error);
 
-// Whether the ledger can keep pins; false while it cannot.
+// Whether the ledger keeps pins.
 bool LedgerKeepsPins();
-// Records the patch's pin. False with the reason when it cannot be recorded.
+// Records the patch's pin. False with the reason when it cannot be recorded
+// (the patch is not deployed, the ledger cannot be written).
 bool SetPatchPinned(const std::filesystem::path& dataFolder, int32_t id, bool pinned, std::string& error);

@@ -100,15 +100,15 @@ DeliveryList PackagesToDeliver(const ImportPlan& plan, const std::vector<int32_t
     DeliveryList list;
     for (int32_t id : sequence) {
         const PlannedPatch* patch = Planned(plan, id);
-        const SetPatch* kept = deployed.set.Find(id);
-        const std::string version = patch ? patch->version : kept ? kept->version : std::string();
-        if (patch && patch->source == PlannedPatch::Source::Catalogue) {
+        // A patch that stays at its version only moves: the ledger raises its layers.
+        if (!patch || patch->action == PlannedPatch::Action::Keep) continue;
+        if (patch->source == PlannedPatch::Source::Catalogue) {
             if (auto it = packages.find(id); it != packages.end()) {
                 list.packages[id] = it->second;
                 continue;
             }
         }
-        std::optional<PluginInfo> plugin = RecordAt(id, version, packages, deployed);
+        std::optional<PluginInfo> plugin = RecordAt(id, patch->version, packages, deployed);
         if (plugin && store.IsPresent(*plugin))
             list.packages[id] = *plugin;
         else
@@ -123,19 +123,31 @@ ImportOutcome DeployImport(const ImportPlan& plan, const std::vector<int32_t>& s
     ImportOutcome outcome;
     CGameDeployer deployer(dataFolder, gameDir);
     for (int32_t id : sequence) {
-        auto it = delivered.find(id);
-        if (it == delivered.end() || std::count(undelivered.begin(), undelivered.end(), id)) {
+        const PlannedPatch* patch = Planned(plan, id);
+        std::string error;
+        std::vector<std::string> raised;
+        if (!patch || patch->action == PlannedPatch::Action::Keep) {
+            if (deployer.Prefer(id, raised, error)) {
+                outcome.lines.push_back(std::to_string(id) + ": on top of its overlaps");
+                continue;
+            }
+        } else if (auto it = delivered.find(id);
+                   it == delivered.end() || std::count(undelivered.begin(), undelivered.end(), id)) {
             outcome.failed.push_back(id);
             outcome.lines.push_back(std::to_string(id) + ": not delivered");
             continue;
-        }
-        const PluginInfo& plugin = it->second;
-        DeployPackage package{id, Utf8(plugin.name), Utf8(plugin.version),
-                              NativePath(outputDir + platform::AnsiToWide(plugin.name))};
-        std::string error;
-        if (deployer.Deploy(package, gameDir, error)) {
-            outcome.lines.push_back(std::to_string(id) + ": " + package.name + " " + package.version + " in the game");
-            continue;
+        } else {
+            const PluginInfo& plugin = it->second;
+            DeployPackage package{id, Utf8(plugin.name), Utf8(plugin.version),
+                                  NativePath(outputDir + platform::AnsiToWide(plugin.name)), patch->name,
+                                  plugin.forceUpdate == "1"};
+            const bool done = patch->action == PlannedPatch::Action::Add
+                                  ? deployer.Deploy(package, gameDir, error)
+                                  : deployer.Update(package, error) && deployer.Prefer(id, raised, error);
+            if (done) {
+                outcome.lines.push_back(std::to_string(id) + ": " + package.name + " " + package.version + " in the game");
+                continue;
+            }
         }
         outcome.failed.push_back(id);
         outcome.lines.push_back(std::to_string(id) + ": not deployed: " + error);

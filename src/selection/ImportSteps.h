@@ -32,12 +32,13 @@ ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imp
 
 struct DeliveryList {
     std::map<int32_t, PluginInfo> packages;  // for the installer, by tool id
-    std::vector<int32_t> unmovable;          // kept patches whose deployed version the store lacks
+    std::vector<int32_t> unmovable;          // added or changed patches whose package cannot be had at its version
 };
 
-// The package of each patch of `sequence` at its planned version: the answer's
-// for the catalogue's current one, else a record of that version that the
-// store holds (never one the installer would fetch under the wrong version).
+// The package of each added or changed patch of `sequence` at its planned
+// version: the answer's for the catalogue's current one, else a record of that
+// version that the store holds (never one the installer would fetch under the
+// wrong version). A kept patch needs none: it only moves.
 DeliveryList PackagesToDeliver(const ImportPlan& plan, const std::vector<int32_t>& sequence,
                                const std::map<int32_t, PluginInfo>& packages, const DeployedSet& deployed,
                                const CPackageStore& store);
@@ -49,9 +50,10 @@ struct ImportOutcome {
     std::string error;                 // the first failure
 };
 
-// Deploys `sequence` from the output folders (`outputDir`, ending "/") in
-// order, skipping `undelivered`, and then records the plan's pins. The caller
-// has refused a running game and holds the game folder.
+// Carries `sequence` out in order: an added patch is deployed from its output
+// folder (`outputDir`, ending "/"), a changed one updated to it, and both, like
+// a kept one, put on top of their overlaps (prefer); `undelivered` ones fail.
+// Then the plan's pins are recorded. The caller has refused a running game.
 ImportOutcome DeployImport(const ImportPlan& plan, const std::vector<int32_t>& sequence,
                            const std::map<int32_t, PluginInfo>& delivered, const std::vector<int32_t>& undelivered,
                            const std::u16string& outputDir, const std::filesystem::path& gameDir,

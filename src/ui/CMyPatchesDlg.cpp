@@ -22,6 +22,9 @@ namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The catalogue's name of a deployed patch, else its package's.
+QString PatchName(const DeployedPatch& patch) { return Utf8(patch.title.empty() ? patch.package : patch.title); }
+
 QString FileCount(size_t count) { return QStringLiteral("%1个NPK文件").arg(count); }
 
 // The NPK files directly in `folder`.
@@ -66,9 +69,9 @@ CMyPatchesDlg::~CMyPatchesDlg() {
 
 QString CMyPatchesDlg::StateText(DeployFileState state) {
     switch (state) {
-        case DeployFileState::Intact: return QStringLiteral("完好");
-        case DeployFileState::NotInGame: return QStringLiteral("未在游戏中");
-        case DeployFileState::Missing: return QStringLiteral("已缺失");
+        case DeployFileState::Intact:
+        case DeployFileState::Covered: return QStringLiteral("正常");
+        case DeployFileState::Missing: return QStringLiteral("文件缺失");
         case DeployFileState::Changed: return QStringLiteral("已被改动");
     }
     return {};
@@ -101,12 +104,20 @@ std::vector<MyPatchRow> CMyPatchesDlg::ReadDeployed() {
         SetStatus(QStringLiteral("放置记录无法读取：") + Utf8(error));
         return rows;
     }
+    auto nameOf = [&](int32_t id) {
+        for (const DeployedPatchStatus& other : patches)
+            if (other.patch.toolId == id) return PatchName(other.patch);
+        return QString::number(id);
+    };
     for (const DeployedPatchStatus& status : patches) {
         MyPatchRow row;
         row.toolId = status.patch.toolId;
-        row.name = Utf8(status.patch.package);
-        row.detail = FileCount(status.files.size()) + QStringLiteral("，在 ") +
+        row.name = PatchName(status.patch);
+        row.detail = status.patch.version.empty() ? QString() : QStringLiteral("版本 %1，").arg(Utf8(status.patch.version));
+        row.detail += FileCount(status.files.size()) + QStringLiteral("，在 ") +
                      QString::fromStdString(status.patch.imagePacks.string());
+        for (int32_t id : status.coveredBy) row.detail += QStringLiteral("，被 %1 覆盖").arg(nameOf(id));
+        for (int32_t id : status.covers) row.detail += QStringLiteral("，覆盖了 %1").arg(nameOf(id));
         row.state = StateText(PatchStateOf(status));
         row.removable = true;
         rows.push_back(std::move(row));
@@ -152,7 +163,8 @@ bool CMyPatchesDlg::ReadSet(PatchSet& set) {
         return false;
     }
     if (m_sets.catalogueName)
-        for (SetPatch& patch : deployed.set.patches) patch.name = FitSetName(m_sets.catalogueName(patch.id));
+        for (SetPatch& patch : deployed.set.patches)
+            if (patch.name.empty()) patch.name = FitSetName(m_sets.catalogueName(patch.id));
     if (!PatchSetProblem(deployed.set).empty()) {
         SetStatus(QStringLiteral("放置记录中的补丁无法分享：") + Utf8(PatchSetProblem(deployed.set)));
         return false;
