@@ -66,7 +66,10 @@ std::string PatchStatusText(const DeployedPatchStatus& status, const std::vector
 
 int DeployAfterApply(CliConsole& console) {
     ResolveGameFolder(CDownloadModule::get_instance().m_client);
-    DeployReport report = DeployAfterInstall(PackagesWithOutput());
+    const std::vector<int32_t> delivered = PackagesWithOutput();
+    // Named before anything is placed; the patch applied now goes on top, as the window's default.
+    for (const std::string& line : OverlapLines(delivered)) console.Note("overlap: " + CliConsole::EscapeForTerminal(line));
+    DeployReport report = DeployAfterInstall(delivered);
     for (const std::string& line : report.lines) console.Out("deployed " + line);
     switch (report.outcome) {
         case DeployReport::Outcome::Deployed:

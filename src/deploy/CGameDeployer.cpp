@@ -1,6 +1,7 @@
 #include "deploy/CGameDeployer.h"
 
 #include <algorithm>
+#include <map>
 
 #include "deploy/CDeployRun.h"
 #include "deploy/DeploySteps.h"
@@ -107,6 +108,50 @@ bool CGameDeployer::Status(std::vector<DeployedPatchStatus>& patches, std::strin
         DeployedPatchStatus status{patch, {}, ledger.Covering(patch.toolId), ledger.CoveredByAny(patch.toolId)};
         for (const DeployedFile& file : patch.files) status.files.push_back(FileStatus(ledger, patch, file, checkKept));
         patches.push_back(std::move(status));
+    }
+    return true;
+}
+
+bool CGameDeployer::FindOverlaps(const std::vector<DeployPackage>& packages, std::vector<FileOverlap>& overlaps,
+                                 std::string& error) const {
+    overlaps.clear();
+    CDeployRun run(m_folder, GamePacks());
+    if (!run.Open(error)) return false;
+    const CDeployLedger& ledger = run.Ledger();
+    struct Placing {
+        int32_t id;
+        std::string sha256;
+        bool incoming;
+    };
+    std::map<std::string, std::pair<std::string, std::vector<Placing>>> byName;  // folded name -> name, placers
+    std::set<int32_t> incomingIds;
+    for (const DeployPackage& package : packages) incomingIds.insert(package.toolId);
+    for (const FileStack& stack : ledger.Stacks()) {
+        auto& entry = byName[FoldedName(stack.name)];
+        entry.first = stack.name;
+        for (int32_t id : stack.layers)
+            if (!incomingIds.count(id)) entry.second.push_back({id, ledger.FindPatch(id)->File(stack.name)->sha256, false});
+    }
+    for (const DeployPackage& package : packages)
+        for (const fs::path& source : PackageNpkFiles(package.sourceFolder)) {
+            std::string sha;
+            uint64_t size = 0;
+            if (!FileSha256(source, sha, size)) continue;
+            auto& entry = byName[FoldedName(source.filename().string())];
+            if (entry.first.empty()) entry.first = source.filename().string();
+            entry.second.push_back({package.toolId, sha, true});
+        }
+    for (const auto& [folded, entry] : byName) {
+        const auto& placers = entry.second;
+        bool differ = false, incoming = false;
+        for (const Placing& placing : placers) {
+            differ = differ || placing.sha256 != placers.front().sha256;
+            incoming = incoming || placing.incoming;
+        }
+        if (placers.size() < 2 || !differ || !incoming) continue;
+        FileOverlap overlap{entry.first, {}, {}};
+        for (const Placing& placing : placers) (placing.incoming ? overlap.incoming : overlap.deployed).push_back(placing.id);
+        overlaps.push_back(overlap);
     }
     return true;
 }

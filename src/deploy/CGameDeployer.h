@@ -92,6 +92,15 @@ struct RepairedFile {
     Action action = Action::Intact;
 };
 
+// A file that several patches place (letter case aside), named before an
+// apply: the deployed patches that place it, bottom first, then the packages
+// about to be placed, in their order; the last one ends on top.
+struct FileOverlap {
+    std::string name;  // as the first of them names it
+    std::vector<int32_t> deployed;
+    std::vector<int32_t> incoming;
+};
+
 class CGameDeployer {
 public:
     // `dataFolder`: where the ledger and the kept files live. `gameDir`: the
@@ -109,6 +118,12 @@ public:
     // recorded. `placed` gets the names the files have in the game.
     bool Deploy(const DeployPackage& package, const std::filesystem::path& gameDir, std::string& error,
                 std::vector<std::string>* placed = nullptr);
+
+    // The overlaps the packages would make, with each other and with the
+    // deployed patches, before anything is placed. Identical bytes are no
+    // overlap. False when the ledger is damaged.
+    bool FindOverlaps(const std::vector<DeployPackage>& packages, std::vector<FileOverlap>& overlaps,
+                      std::string& error) const;
 
     // Every recorded patch, in ledger order, with the state of each of its
     // files. With `checkKept` (verify) covered layers and the game's own files

@@ -38,6 +38,42 @@ fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), plat
 
 bool DeployToGameSetting() { return platform::Settings::Get().DeployToGame(); }
 
+std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered) {
+    CAppData& app = CAppData::GetInstance();
+    if (app.m_strGameDir.empty()) return {};
+    std::map<int32_t, PluginInfo> packages;
+    {
+        auto guard = app.LockPluginInfo();
+        packages = app.m_mapPluginInfo;
+    }
+    std::vector<DeployPackage> incoming;
+    std::map<int32_t, std::string> names;
+    for (int32_t id : delivered) {
+        auto it = packages.find(id);
+        if (it == packages.end()) continue;
+        incoming.push_back(PackageToDeploy(it->second));
+        names[id] = incoming.back().title.empty() ? incoming.back().name : incoming.back().title;
+    }
+    CGameDeployer deployer(DeployDataFolder(), NativePath(app.m_strGameDir));
+    std::vector<FileOverlap> overlaps;
+    std::vector<DeployedPatchStatus> deployed;
+    std::string error;
+    if (!deployer.FindOverlaps(incoming, overlaps, error) || !deployer.Status(deployed, error)) return {};
+    for (const DeployedPatchStatus& status : deployed)
+        names[status.patch.toolId] = status.patch.title.empty() ? status.patch.package : status.patch.title;
+    std::vector<std::string> lines;
+    for (const FileOverlap& overlap : overlaps) {
+        std::vector<int32_t> order = overlap.deployed;
+        order.insert(order.end(), overlap.incoming.begin(), overlap.incoming.end());
+        std::string line = overlap.name + ":";
+        for (size_t i = 0; i < order.size(); ++i)
+            line += (i ? " under " : " ") + std::to_string(order[i]) + " (" + names[order[i]] + ")";
+        line += "; " + std::to_string(order.back()) + " goes on top";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
     using Outcome = DeployReport::Outcome;
     DeployReport report;

@@ -33,6 +33,12 @@ struct DeployReport {
     std::string error;               // the first failure
 };
 
+// The overlaps that deploying `delivered` (tool ids of the package map, in
+// that order) would make, each as one line: "<file>: <id> (<name>) under
+// <id> (<name>) ...; <id> goes on top" (UTF-8). Empty when there are none or
+// the game is not known.
+std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered);
+
 // Deploys the packages `delivered` (tool ids of CAppData::m_mapPluginInfo) into
 // CAppData::m_strGameDir. Refuses while "DNF.exe" runs and when the game folder
 // is unknown; a package that fails does not stop the others. Each step is

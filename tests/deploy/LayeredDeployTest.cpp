@@ -153,3 +153,44 @@ TEST_F(GameUpdate, UnderACoveredPatchTooAndWhenRepairPutsThePatchBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overlaps are named before anything is placed, letter case aside; identical
+// bytes are none, and a patch applied again does not overlap itself.
+TEST_F(DeployFixture, OverlapsAreNamedBeforeAnythingIsPlaced) {
+    PackageFile(1, "!!!KZ_x.NPK", "A");
+    PackageFile(1, "!!!KZ_y.NPK", "A y");
+    PackageFile(2, "!!!kz_X.npk", "B");
+    PackageFile(3, "!!!KZ_X.NPK", "A");    // the same bytes as A's
+    PackageFile(4, "!!!KZ_Y.npk", "D y");
+    PackageFile(5, "!!!KZ_z.NPK", "E z");  // shares nothing
+    GameFile("sprite.NPK", "the game's own");
+    ASSERT_TRUE(Deploy(1));
+    const auto game = Game();
+    auto overlapsOf = [&](std::vector<int> ids) {
+        std::vector<DeployPackage> packages;
+        for (int id : ids) packages.push_back({id, "pkg" + std::to_string(id), "1", Source(id)});
+        std::vector<FileOverlap> overlaps;
+        std::string error;
+        EXPECT_TRUE(CGameDeployer(Data(), dir / "game").FindOverlaps(packages, overlaps, error)) << error;
+        std::vector<std::string> lines;
+        for (const FileOverlap& overlap : overlaps) {
+            std::string line = FoldedName(overlap.name) + ":";
+            for (int32_t id : overlap.deployed) line += " " + std::to_string(id);
+            line += " |";
+            for (int32_t id : overlap.incoming) line += " " + std::to_string(id);
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(overlapsOf({2}), std::vector<std::string>{"!!!kz_x.npk: 1 | 2"});
+    EXPECT_TRUE(overlapsOf({3}).empty()) << "identical bytes say nothing";
+    EXPECT_EQ(overlapsOf({2, 3}), std::vector<std::string>{"!!!kz_x.npk: 1 | 2 3"});
+    EXPECT_EQ(overlapsOf({4, 5}), std::vector<std::string>{"!!!kz_y.npk: 1 | 4"});
+    EXPECT_TRUE(overlapsOf({1}).empty()) << "applied again, a patch meets only itself";
+    EXPECT_TRUE(overlapsOf({5}).empty());
+    EXPECT_EQ(Game(), game) << "nothing is placed";
+}
+
+}  // namespace
