@@ -2,6 +2,7 @@
 
 #include "outcome/OutcomeWords.h"
 #include "platform/DebugOutput.h"
+#include "platform/Settings.h"
 
 bool AnswerFromCache(CAnswerCache& cache, CatalogueReply& reply) {
     std::optional<CachedAnswer> cached = cache.Find(reply.service, reply.request.path, reply.request.form);
@@ -24,4 +25,8 @@ void KeepInCache(CAnswerCache& cache, const CatalogueReply& reply) {
     // An answer read back from the cache is already there, with its own time.
     if (reply.cachedAtMs != 0 || reply.request.path.empty()) return;
     cache.Store(reply.service, reply.request.path, reply.request.form, reply.body);
+}
+
+std::optional<PluginInfo> KeptPackage(CAnswerCache& cache, int32_t toolInfoId) {
+    return cache.FindPackage(CAnswerCache::ServiceKey(platform::Settings::Get().catalogue_url), toolInfoId);
 }

@@ -17,3 +17,6 @@ bool AnswerFromCache(CAnswerCache& cache, CatalogueReply& reply);
 bool FallBackToCache(CAnswerCache& cache, CatalogueReply& reply);
 // Keeps a reply that came from the service (not one read back from the cache).
 void KeepInCache(CAnswerCache& cache, const CatalogueReply& reply);
+// The package record the catalogue service the settings name now gave last
+// for the tool, if the cache holds one.
+std::optional<PluginInfo> KeptPackage(CAnswerCache& cache, int32_t toolInfoId);
