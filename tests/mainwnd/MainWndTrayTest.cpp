@@ -6,14 +6,21 @@
 #include "ModalAnswerer.h"
 #include "ui/CTrayIcon.h"
 #include "toolkit/qt/SMenuEx.h"
+#include "toolkit/qt/SShellNotifyIcon.h"
 
 namespace mainwndtest {
 namespace {
 
 class MainWndTrayTest : public MainWndTest {
 protected:
+    void SetUp() override {
+        // A tray host runs on the desktop these tests play.
+        soui::SShellNotifyIcon::SetHostCheck([] { return true; });
+        MainWndTest::SetUp();
+    }
     void TearDown() override {
         CTrayIcon::SetMenuRunner({});
+        soui::SShellNotifyIcon::SetHostCheck({});
         MainWndTest::TearDown();
     }
     // The menu answers with `command`; records what it was shown.
@@ -56,6 +63,21 @@ TEST_F(MainWndTrayTest, TheIconIsAddedWithItsTipAndTheMenuHasItsEntries) {
     ASSERT_EQ(menu.Items().size(), 4u);
     EXPECT_EQ(menu.Items()[0].text, QStringLiteral("打开ZARez"));
     EXPECT_EQ(menu.Items()[3].id, 102);
+}
+
+// On a desktop without a tray host (a bare Wayland compositor) the window
+// opens without an icon; the icon comes once a host appears.
+TEST_F(MainWndTrayTest, WithoutATrayHostTheIconWaitsForOne) {
+    bool host = false;
+    soui::SShellNotifyIcon::SetHostCheck([&host] { return host; });
+    OpenMainWindow();
+    ASSERT_NE(m_dlg->TrayIcon(), nullptr);
+    EXPECT_FALSE(m_dlg->TrayIcon()->IsAdded());
+    EXPECT_TRUE(m_dlg->TrayIcon()->IsWanted());
+    EXPECT_TRUE(m_dlg->isVisible());
+    host = true;
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->TrayIcon()->IsAdded(); }, soui::SShellNotifyIcon::kHostPollMs * 3));
+    soui::SShellNotifyIcon::SetHostCheck([] { return true; });
 }
 
 TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
