@@ -20,6 +20,7 @@
 #include "toolkit/core/AttrParse.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/PopupPlacement.h"
 #include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/WinMsg.h"
 
@@ -371,6 +372,7 @@ void SHostWnd::Zoom(bool zoom) {
         }
         m_bZoomAsked = true;
         m_sizeBeforeZoom = size();
+        m_normalPos = pos();
         if (!m_pZoomAnswer) {
             m_pZoomAnswer = new QTimer(this);
             m_pZoomAnswer->setSingleShot(true);
@@ -381,9 +383,11 @@ void SHostWnd::Zoom(bool zoom) {
     } else {
         m_bZoomAsked = false;
         if (m_pZoomAnswer) m_pZoomAnswer->stop();
-        // The window manager puts the window back where it was before.
         showNormal();
         FixAtStartScale();
+        // A Wayland compositor puts the window back itself and ignores a move;
+        // an X11 window goes where the program puts it.
+        if (!IsWayland()) move(KeepTopLeftInside(m_normalPos, size(), AvailableArea()));
     }
     OnSize(m_bZoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, size());
 }
@@ -405,6 +409,12 @@ void SHostWnd::BringToFront(const ActivationTokens& tokens) {
     if (!isVisible()) show();
     ActivateWindow(windowHandle(), tokens);
     activateWindow();
+}
+
+void SHostWnd::AnchorToOwnerWindow(QWidget* owner, bool takesKeys) {
+    if (!owner || !IsWayland()) return;
+    setWindowFlags((takesKeys ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint);
+    AnchorToOwner(this, owner);
 }
 
 void SHostWnd::SetTopmost(bool topmost) {

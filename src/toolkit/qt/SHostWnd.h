@@ -97,6 +97,12 @@ public:
     // fits, its top-left corner always inside.
     static QPoint KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area);
     void SetTopmost(bool topmost);
+    // Placed over `owner` at the position given with move(): on X11 the
+    // window goes there; a Wayland compositor ignores the position of a
+    // top-level window, so there it becomes a popup of the owner's window
+    // (taking the keys while it shows when `takesKeys`), which the compositor
+    // places relative to it. Call after Create, before it shows.
+    void AnchorToOwnerWindow(QWidget* owner, bool takesKeys);
     // The factor at which the whole window is drawn now: below 1 when a
     // fixed-size window is larger than the available area it starts in, above
     // 1 when it is maximised on a larger area, otherwise 1.
@@ -194,6 +200,7 @@ protected:
     bool m_bZoomAsked = false;  // maximise asked, the window system has not answered yet
     QTimer* m_pZoomAnswer = nullptr;
     QSize m_sizeBeforeZoom;
+    QPoint m_normalPos;  // where restore puts the window back, where the program places it
     QMetaObject::Connection m_screenSignals[4];
     bool m_bFollowsScreen = false;
     QSize m_szLayout;          // the fixed window's size in its layout
