@@ -1,5 +1,8 @@
 #include "download/ZipArchiveFile.h"
 
+#include <sys/stat.h>
+
+#include <limits>
 #include <vector>
 
 namespace {
@@ -7,6 +10,24 @@ namespace {
 constexpr uint64_t kMarker32 = 0xFFFFFFFFu;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr size_t kMaxExtraBytes = 0xFFFF;
+
+constexpr uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+// minizip hands a relative seek backwards as a two's complement in its unsigned
+// offset (it steps back over a field it has read): `base` moved by `delta` read
+// as signed, false when that leaves 0 .. kMaxFileOffset.
+bool MoveBy(uint64_t base, uint64_t delta, uint64_t& target) {
+    constexpr uint64_t kSignBit = uint64_t{1} << 63;
+    if (delta & kSignBit) {
+        const uint64_t back = 0 - delta;
+        if (back > base) return false;
+        target = base - back;
+        return true;
+    }
+    if (base > kMaxFileOffset || delta > kMaxFileOffset - base) return false;
+    target = base + delta;
+    return true;
+}
 
 uint64_t LittleEndian(const unsigned char* bytes, int count) {
     uint64_t value = 0;
@@ -98,15 +119,20 @@ bool ZipArchiveFile::OpenData(const ZipEntry& entry, uint64_t& dataStart) {
     if (!m_zip) return false;
     m_displacement = 0;
     if (!OpenCurrent()) {
-        // minizip looked for the header at 0xFFFFFFFF: show it the real place.
-        if (!entry.zip64LocalOffset) return false;
-        m_displacement = static_cast<int64_t>(*entry.zip64LocalOffset) - static_cast<int64_t>(kMarker32);
+        // minizip looked for the header at 0xFFFFFFFF: show it the real place,
+        // which must lie inside the file before anything is computed from it.
+        if (!entry.zip64LocalOffset || *entry.zip64LocalOffset >= m_fileSize) return false;
+        m_displacement = *entry.zip64LocalOffset - kMarker32;
         if (!OpenCurrent()) {
             m_displacement = 0;
             return false;
         }
     }
-    dataStart = static_cast<uint64_t>(static_cast<int64_t>(unzGetCurrentFileZStreamPos64(m_zip)) + m_displacement);
+    dataStart = unzGetCurrentFileZStreamPos64(m_zip) + m_displacement;
+    if (dataStart > m_fileSize) {
+        CloseData();
+        return false;
+    }
     return true;
 }
 
@@ -117,7 +143,9 @@ void ZipArchiveFile::CloseData() {
 }
 
 long ZipArchiveFile::ReadAt(uint64_t at, void* buffer, size_t size) {
-    if (!m_file || ::fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0) return -1;
+    if (!m_file) return -1;
+    if (at >= m_fileSize) return 0;
+    if (::fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0) return -1;
     const size_t got = std::fread(buffer, 1, size, m_file);
     return got == 0 && std::ferror(m_file) ? -1 : static_cast<long>(got);
 }
@@ -126,6 +154,9 @@ voidpf ZipArchiveFile::OpenFile(voidpf opaque, const void* name, int mode) {
     auto* self = static_cast<ZipArchiveFile*>(opaque);
     if (!name || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || self->m_file) return nullptr;
     self->m_file = std::fopen(static_cast<const char*>(name), "rbe");
+    struct stat status {};
+    if (self->m_file && ::fstat(::fileno(self->m_file), &status) == 0 && status.st_size > 0)
+        self->m_fileSize = static_cast<uint64_t>(status.st_size);
     return self->m_file;
 }
 
@@ -138,19 +169,29 @@ uLong ZipArchiveFile::WriteFile(voidpf, voidpf, const void*, uLong) { return 0; 
 ZPOS64_T ZipArchiveFile::TellFile(voidpf opaque, voidpf stream) {
     const off_t at = ::ftello(static_cast<FILE*>(stream));
     if (at < 0) return static_cast<ZPOS64_T>(-1);
-    return static_cast<ZPOS64_T>(at - static_cast<ZipArchiveFile*>(opaque)->m_displacement);
+    return static_cast<uint64_t>(at) - static_cast<ZipArchiveFile*>(opaque)->m_displacement;
 }
 
+// minizip's offsets come from the archive: each seek is computed unsigned and
+// must fit fseeko's signed offset. A place past the end is allowed, as fseeko
+// allows it (minizip skips a record's fields that way); reads there find nothing.
 long ZipArchiveFile::SeekFile(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
-    int whence = SEEK_SET;
-    int64_t target = static_cast<int64_t>(offset);
+    const auto* self = static_cast<ZipArchiveFile*>(opaque);
+    FILE* file = static_cast<FILE*>(stream);
+    uint64_t target = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_CUR: whence = SEEK_CUR; break;
-        case ZLIB_FILEFUNC_SEEK_END: whence = SEEK_END; break;
-        default: target += static_cast<ZipArchiveFile*>(opaque)->m_displacement; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: {
+            const off_t at = ::ftello(file);
+            if (at < 0 || !MoveBy(static_cast<uint64_t>(at), offset, target)) return -1;
+            break;
+        }
+        case ZLIB_FILEFUNC_SEEK_END:
+            if (!MoveBy(self->m_fileSize, offset, target)) return -1;
+            break;
+        default: target = offset + self->m_displacement; break;  // modulo 2^64, undone by TellFile
     }
-    if (whence == SEEK_SET && target < 0) return -1;
-    return ::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(target), whence) == 0 ? 0 : -1;
+    if (target > kMaxFileOffset) return -1;
+    return ::fseeko(file, static_cast<off_t>(target), SEEK_SET) == 0 ? 0 : -1;
 }
 
 int ZipArchiveFile::CloseFile(voidpf opaque, voidpf stream) {

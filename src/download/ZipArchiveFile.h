@@ -50,8 +50,8 @@ public:
     // of its data. False when the header is damaged. Pair with CloseData.
     bool OpenData(const ZipEntry& entry, uint64_t& dataStart);
     void CloseData();
-    // Up to `size` bytes at absolute position `at`: the count read, 0 at the
-    // end of the file, -1 on a read error.
+    // Up to `size` bytes at absolute position `at`: the count read, 0 at or
+    // past the end of the file, -1 on a read error.
     long ReadAt(uint64_t at, void* buffer, size_t size);
 
 private:
@@ -65,9 +65,11 @@ private:
     static int FileError(voidpf opaque, voidpf stream);
 
     FILE* m_file = nullptr;
-    // Added to every absolute seek while an entry whose offset minizip took as
-    // 0xFFFFFFFF is opened: it moves minizip's reads to the real local header.
-    int64_t m_displacement = 0;
+    uint64_t m_fileSize = 0;  // every offset the archive names is checked against it
+    // Added (modulo 2^64) to every absolute seek while an entry whose offset
+    // minizip took as 0xFFFFFFFF is opened: it moves minizip's reads to the
+    // real local header, which lies inside the file.
+    uint64_t m_displacement = 0;
     bool m_dataOpen = false;
     unzFile m_zip = nullptr;
 };

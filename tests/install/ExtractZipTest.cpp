@@ -320,3 +320,34 @@ TEST_F(ExtractZipTest, Zip64PackagesExtractAndAreCheckedLikeAnyOther) {
         EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kDamaged);
     }
 }
+
+// The zip64 field's local header offset comes from the package: one that lies
+// at or past the end of the file names a damaged archive, and no arithmetic on
+// it may overflow on the way (the sanitizer build stops on signed overflow).
+TEST_F(ExtractZipTest, Zip64OffsetsOutsideTheFileAreADamagedArchive) {
+    const std::vector<TestZipEntry> entries = {{"Replace_Tool/Replace_Files/a.NPK", std::string(3000, 'a')}};
+    ASSERT_TRUE(WriteZip64TestZip(zip, entries, true));
+    const std::string good = ReadFile(zip);
+    const size_t record = good.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(record, std::string::npos);
+    const size_t nameBytes = static_cast<unsigned char>(good[record + 28]);
+    const size_t offsetAt = record + 46 + nameBytes + 4 + 16;  // after the field's id, length and two sizes
+    ASSERT_LE(offsetAt + 8, good.size());
+    const uint64_t fileSize = good.size();
+    for (const uint64_t offset : {fileSize, fileSize + 1, uint64_t{0xFFFFFFFF}, uint64_t{0x8000000000000000},
+                                  uint64_t{0x8000000000000000} + 0xFFFFFFFF, UINT64_MAX}) {
+        SCOPED_TRACE(offset);
+        std::string bytes = good;
+        for (int i = 0; i < 8; ++i) bytes[offsetAt + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        WriteFile(zip, bytes);
+        fs::remove_all(dest);
+        const ExtractResult result = ExtractPackage(WidePath(zip), WidePath(dest), {8192 * kMiB, 10000});
+        EXPECT_EQ(result.failure, ExtractFailure::kDamaged);
+        EXPECT_EQ(result.cause, "damaged archive");
+        EXPECT_FALSE(fs::exists(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"));
+    }
+    WriteFile(zip, good);
+    fs::remove_all(dest);
+    EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kNone);
+    EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"), std::string(3000, 'a'));
+}
