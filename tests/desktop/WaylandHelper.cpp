@@ -3,6 +3,7 @@
 // through the virtual pointer protocol, and a launcher's activation token.
 //   kz-wayland-helper                 holds a pointer device until it is ended,
 //                                     so that the seat has a pointer at all
+//   kz-wayland-helper move X Y        moves there
 //   kz-wayland-helper click X Y       moves there and clicks the left button
 //   kz-wayland-helper double X Y      the same, twice in quick succession
 //   kz-wayland-helper drag X Y X2 Y2  presses at X,Y, moves in steps, releases
@@ -119,7 +120,7 @@ struct Pointer {
 void Pause(int ms) { usleep(useconds_t(ms) * 1000); }
 
 int Usage() {
-    std::fprintf(stderr, "usage: kz-wayland-helper [click X Y | double X Y | drag X Y X2 Y2 | token]\n");
+    std::fprintf(stderr, "usage: kz-wayland-helper [move X Y | click X Y | double X Y | drag X Y X2 Y2 | token]\n");
     return 1;
 }
 
@@ -152,7 +153,9 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     std::vector<unsigned> at;
     for (int i = 2; i < argc; ++i) at.push_back(unsigned(std::strtoul(argv[i], nullptr, 10)));
-    if ((command == "click" || command == "double") && at.size() == 2) {
+    if (command == "move" && at.size() == 2) {
+        pointer.MoveTo(at[0], at[1]);
+    } else if ((command == "click" || command == "double") && at.size() == 2) {
         pointer.MoveTo(at[0], at[1]);
         Pause(150);
         for (int n = command == "double" ? 2 : 1; n > 0; --n) {

@@ -227,6 +227,8 @@ bool WaylandSession::Helper(const std::string& arguments) const {
         .has_value();
 }
 
+bool WaylandSession::MoveTo(int x, int y) const { return Helper("move " + std::to_string(x) + " " + std::to_string(y)); }
+
 bool WaylandSession::Click(int x, int y) const { return Helper("click " + std::to_string(x) + " " + std::to_string(y)); }
 
 bool WaylandSession::DoubleClick(int x, int y) const {
@@ -248,6 +250,13 @@ std::string WaylandSession::NewActivationToken() const {
     std::string token = out.value_or("");
     while (!token.empty() && (token.back() == '\n' || token.back() == '\r')) token.pop_back();
     return token;
+}
+
+std::string WaylandSession::Pixels(int x, int y, int width, int height) const {
+    const std::string area = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                             std::to_string(height);
+    return Run("WAYLAND_DISPLAY='" + WaylandDisplay() + "' grim -g '" + area + "' -t ppm - | identify -format '%#' -")
+        .value_or("");
 }
 
 bool WaylandSession::SaveScreenshot(const fs::path& file) const {

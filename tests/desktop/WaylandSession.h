@@ -50,6 +50,7 @@ public:
     std::optional<std::pair<int, int>> OutputSize() const;
 
     // The compositor's pointer, at positions of its layout.
+    bool MoveTo(int x, int y) const;
     bool Click(int x, int y) const;
     bool DoubleClick(int x, int y) const;
     bool Drag(int x, int y, int toX, int toY) const;
@@ -58,6 +59,8 @@ public:
     // A new activation token, as a launcher holds one for a program it starts.
     std::string NewActivationToken() const;
     bool SaveScreenshot(const std::filesystem::path& file) const;
+    // A signature of the pixels of a rectangle of the output (grim, identify).
+    std::string Pixels(int x, int y, int width, int height) const;
 
 private:
     std::optional<std::string> Run(const std::string& commandLine) const;

@@ -33,6 +33,8 @@ struct Spot {
 constexpr Spot kMaxButton{1284, 31};   // "btn_max", and "btn_restore" in its place
 constexpr Spot kCaption{600, 30};      // the title bar, away from its controls
 constexpr Spot kDisclaimer{1233, 786}; // "mod_btn_state"
+constexpr Spot kStartButton{1173, 730}; // "mod_btn_start"
+constexpr Spot kFirstTilePicture{120, 280};  // the first tile's picture, which has a tip
 
 class WaylandDesktopTest : public ::testing::Test {
 protected:
@@ -275,6 +277,74 @@ TEST_F(WaylandDesktopTest, ADialogOpensWithTheFocusAndEscapeGivesItBack) {
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->focused) << "the focus did not come back";
     EXPECT_EQ(after->x, moved->x) << "the main window moved";
+}
+
+// The toast (the game runs when apply is pressed) is a popup of the main
+// window: it shows over the middle of the window wherever that is, not in the
+// middle of the output as a window of its own would.
+TEST_F(WaylandDesktopTest, TheToastShowsOverTheMiddleOfItsWindow) {
+    const fs::path game = m_dirs.path() / "game" / "DNF.exe";
+    fs::create_directories(game.parent_path());
+    fs::copy_file("/bin/sleep", game);
+    ChildProcess running;
+    ASSERT_TRUE(running.Start({game.string(), "120"}, {}));
+    auto main = StartProgram();
+    ASSERT_TRUE(main);
+    // Down and right: the window's middle and the output's are far apart.
+    const Spot from = At(*main, kCaption);
+    ASSERT_TRUE(m_session->Drag(from.x, from.y, from.x + 260, from.y + 140));
+    auto moved = WaitMain([&](const SwayWindow& w) { return w.x > main->x + 200; });
+    ASSERT_TRUE(moved);
+    auto output = m_session->OutputSize();
+    ASSERT_TRUE(output);
+    const Spot overWindow{moved->x + moved->width / 2, moved->y + moved->height / 2};
+    const Spot overOutput{output->first / 2, output->second / 2};
+    ASSERT_GT(std::abs(overWindow.y - overOutput.y), 60);
+    auto band = [&](Spot centre) { return m_session->Pixels(centre.x - 150, centre.y - 12, 300, 24); };
+    // Settled: icons arrive for a moment after the window shows.
+    std::string windowBefore, outputBefore;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string now = band(overWindow);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        windowBefore = band(overWindow);
+        outputBefore = band(overOutput);
+        return !windowBefore.empty() && now == windowBefore;
+    }));
+    const Spot start = At(*moved, kStartButton), rest = At(*moved, kCaption);
+    ASSERT_TRUE(m_session->Click(start.x, start.y));
+    ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));  // no control under the pointer lights up
+    EXPECT_TRUE(WaitUntil([&] { return band(overWindow) != windowBefore; }, 5000)) << "no toast over the window";
+    EXPECT_EQ(band(overOutput), outputBefore) << "something showed in the middle of the output";
+    // A click on it takes it away.
+    ASSERT_TRUE(m_session->Click(overWindow.x, overWindow.y));
+    ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
+    EXPECT_TRUE(WaitUntil([&] { return band(overWindow) == windowBefore; }, 5000)) << "the toast stayed";
+    running.Stop();
+}
+
+// A tip is a popup of its window, under the pointer (18 pixels lower), not
+// a window of its own that the compositor would put elsewhere.
+TEST_F(WaylandDesktopTest, ATipShowsUnderThePointer) {
+    auto main = StartProgram();
+    ASSERT_TRUE(main);
+    const Spot tile = At(*main, kFirstTilePicture), rest = At(*main, kCaption);
+    // Inside the tile's picture, which the pointer's hover does not change.
+    auto below = [&] { return m_session->Pixels(tile.x + 2, tile.y + 22, 60, 14); };
+    std::string before;
+    ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
+    ASSERT_TRUE(WaitUntil([&] {
+        // Settled: icons arrive for a moment after the window shows.
+        const std::string now = below();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        before = below();
+        return !before.empty() && now == before;
+    }));
+    // Onto the tile in small steps: the tip follows the pointer and shows.
+    ASSERT_TRUE(m_session->MoveTo(tile.x - 1, tile.y));
+    ASSERT_TRUE(m_session->MoveTo(tile.x, tile.y));
+    EXPECT_TRUE(WaitUntil([&] { return below() != before; }, 3000)) << "no tip under the pointer";
+    EXPECT_EQ(m_session->Windows().size(), 1u) << "the tip became a window of its own";
+    ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
 }
 
 // The output's scale goes from 1 to 2 while the program runs: the window fits
