@@ -224,18 +224,28 @@ TEST_F(DesktopTest, TheTrayMenuInTheBottomRightCornerStaysOnTheScreen) {
     m_desktop->X("xdotool key Escape");
 }
 
+// With or without the startup id a launcher gives it (DESKTOP_STARTUP_ID), a
+// second start brings the minimised window back, and it is the active one.
 TEST_F(DesktopTest, ASecondStartBringsBackAMinimisedWindow) {
     ASSERT_TRUE(StartDesktop());
     std::string main = StartProgram();
     ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(Click(main, kMinButton));
-    ASSERT_TRUE(WaitUntil([&] { return m_desktop->IsMinimised(main); }, 5000)) << "not minimised";
+    for (const char* startupId : {"", "kzlaunch;1;2_TIME0"}) {
+        SCOPED_TRACE(startupId);
+        ASSERT_TRUE(Click(main, kMinButton));
+        ASSERT_TRUE(WaitUntil([&] { return m_desktop->IsMinimised(main); }, 5000)) << "not minimised";
 
-    ChildProcess second;
-    ASSERT_TRUE(second.Start({(m_dirs.path() / "bin" / "kzdnfbox").string()}, ProgramEnvironment()));
-    EXPECT_EQ(second.Wait(30000), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !m_desktop->IsMinimised(main); }, 5000)) << "still minimised";
-    EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+        ChildProcess second;
+        ASSERT_TRUE(second.Start({(m_dirs.path() / "bin" / "kzdnfbox").string()},
+                                 ProgramEnvironment({{"DESKTOP_STARTUP_ID", startupId}})));
+        EXPECT_EQ(second.Wait(30000), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !m_desktop->IsMinimised(main); }, 5000)) << "still minimised";
+        EXPECT_TRUE(WaitUntil([&] {
+            auto active = m_desktop->X("xdotool getactivewindow");
+            return active && std::stoul(*active) == std::stoul(main);
+        }, 5000)) << "not the active window";
+        EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+    }
 }
 
 }  // namespace
