@@ -187,6 +187,12 @@ QRect SHostWnd::LayoutArea() const {
     return QRect(QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn);
 }
 
+void SHostWnd::LiftFixedSize() {
+    if (m_bResizable || m_szLayout.isEmpty()) return;
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 void SHostWnd::FixAtStartScale() {
     if (m_bResizable || m_szLayout.isEmpty()) return;
     if (m_pScaleView) DrawAtScale(m_startScale);
@@ -366,10 +372,7 @@ void SHostWnd::Zoom(bool zoom) {
     if (zoom == m_bZoomed) return;
     m_bZoomed = zoom;
     if (zoom) {
-        if (!m_bResizable && !m_szLayout.isEmpty()) {
-            setMinimumSize(1, 1);
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        }
+        LiftFixedSize();
         m_bZoomAsked = true;
         m_sizeBeforeZoom = size();
         m_normalPos = pos();
@@ -499,10 +502,7 @@ void SHostWnd::changeEvent(QEvent* e) {
         // The window manager changed the state itself (its keys, its title bar).
         if (zoomedNow) {
             m_bZoomed = true;
-            if (!m_bResizable && !m_szLayout.isEmpty()) {
-                setMinimumSize(1, 1);
-                setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            }
+            LiftFixedSize();
         } else {
             m_bZoomed = false;
             FixAtStartScale();

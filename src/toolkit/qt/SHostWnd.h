@@ -178,8 +178,10 @@ protected:
     virtual bool StartSystemMove();
     // The window system's answer to maximise: granted, or refused (then full screen).
     void SettleZoom();
-    // A fixed window again at its layout's size times the start factor.
+    // A fixed window again at its layout's size times the start factor, or
+    // free to take any size (maximised).
     void FixAtStartScale();
+    void LiftFixedSize();
     // Fits the window again after its screen, the screen's size or its DPI changed.
     void RefitToScreen();
     void FollowScreen(QScreen* screen);
