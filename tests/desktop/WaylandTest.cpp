@@ -35,6 +35,7 @@ constexpr Spot kCaption{600, 30};      // the title bar, away from its controls
 constexpr Spot kDisclaimer{1233, 786}; // "mod_btn_state"
 constexpr Spot kStartButton{1173, 730}; // "mod_btn_start"
 constexpr Spot kFirstTilePicture{120, 280};  // the first tile's picture, which has a tip
+constexpr Spot kCloseButton{1314, 31};         // "btn_close"
 
 class WaylandDesktopTest : public ::testing::Test {
 protected:
@@ -345,6 +346,21 @@ TEST_F(WaylandDesktopTest, ATipShowsUnderThePointer) {
     EXPECT_TRUE(WaitUntil([&] { return below() != before; }, 3000)) << "no tip under the pointer";
     EXPECT_EQ(m_session->Windows().size(), 1u) << "the tip became a window of its own";
     ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
+}
+
+// A bare compositor has no tray host: the program makes no icon (and Qt
+// warns of none), and the close button ends it rather than hiding the window
+// in a tray that does not exist.
+TEST_F(WaylandDesktopTest, WithoutATrayHostTheCloseButtonEndsTheProgram) {
+    auto main = StartProgram();
+    ASSERT_TRUE(main);
+    const Spot close = At(*main, kCloseButton);
+    ASSERT_TRUE(m_session->Click(close.x, close.y));
+    EXPECT_EQ(m_programs.back()->Wait(15000), 0);
+    EXPECT_TRUE(m_session->Windows().empty());
+    const std::string log = testsupport::ReadFile(m_dirs.path() / "program.log");
+    EXPECT_NE(log.find("no tray host runs"), std::string::npos);
+    EXPECT_EQ(log.find("QSystemTrayIcon"), std::string::npos) << "Qt warned about the tray";
 }
 
 // The output's scale goes from 1 to 2 while the program runs: the window fits
