@@ -96,6 +96,13 @@ TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
     m_dlg->ShowWindow(soui::SW_HIDE);
     m_dlg->SendMessage(CTrayIcon::kCallbackMsg, CTrayIcon::kIconId, soui::WM_LBUTTONDOWN);
     EXPECT_TRUE(m_dlg->isVisible());
+
+    // In its normal size: a maximised window is restored.
+    m_dlg->ShowWindow(soui::SW_MAXIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->isMaximized(); }, 5000));
+    m_dlg->SendMessage(CTrayIcon::kCallbackMsg, CTrayIcon::kIconId, soui::WM_LBUTTONDOWN);
+    EXPECT_TRUE(WaitFor([&] { return !m_dlg->isMaximized() && m_dlg->size() == QSize(1340, 826); }, 5000));
+    EXPECT_FALSE(m_dlg->IsZoomed());
 }
 
 TEST_F(MainWndTrayTest, ExitRunsTheCloseFlow) {

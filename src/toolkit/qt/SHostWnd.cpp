@@ -320,7 +320,11 @@ void SHostWnd::ShowWindow(int cmd) {
             else if (!isVisible()) show();
             else Zoom(false);
             break;
-        case SW_SHOWNORMAL: showNormal(); break;
+        case SW_SHOWNORMAL:
+            // Normal means not maximised either.
+            if (m_bZoomed) Zoom(false);
+            showNormal();
+            break;
         case SW_SHOWNOACTIVATE:
             setAttribute(Qt::WA_ShowWithoutActivating);
             show();
