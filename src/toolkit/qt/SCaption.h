@@ -11,9 +11,6 @@ class SCaption : public SWindow {
     SOUI_CLASS_NAME(SCaption, SWindow, "caption")
 public:
     SCaption() { m_bClickable = true; }
-    // Whether a press is waiting to become a move, or the window follows the mouse.
-    bool IsPressed() const { return m_bPressed; }
-    bool IsMoving() const { return m_bMoving; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -27,8 +24,8 @@ private:
     void EndMove();
 
     QPoint m_pressAt;
-    bool m_bPressed = false;
-    bool m_bMoving = false;
+    bool m_bPressed = false;  // a press that has not become a move yet
+    bool m_bMoving = false;   // the window follows the mouse itself
 };
 
 }  // namespace soui

@@ -15,7 +15,6 @@ namespace soui {
 struct ActivationTokens {
     std::string xdg;  // XDG_ACTIVATION_TOKEN
     std::string x11;  // DESKTOP_STARTUP_ID
-    bool empty() const { return xdg.empty() && x11.empty(); }
 };
 
 // The tokens this process was started with.
