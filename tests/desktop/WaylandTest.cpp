@@ -320,6 +320,12 @@ TEST_F(WaylandDesktopTest, TheToastShowsOverTheMiddleOfItsWindow) {
     ASSERT_TRUE(m_session->Click(overWindow.x, overWindow.y));
     ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
     EXPECT_TRUE(WaitUntil([&] { return band(overWindow) == windowBefore; }, 5000)) << "the toast stayed";
+    // Again, and Escape takes it away: the popup has the keys while it shows.
+    ASSERT_TRUE(m_session->Click(start.x, start.y));
+    ASSERT_TRUE(m_session->MoveTo(rest.x, rest.y));
+    ASSERT_TRUE(WaitUntil([&] { return band(overWindow) != windowBefore; }, 5000)) << "no second toast";
+    ASSERT_TRUE(m_session->Key("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return band(overWindow) == windowBefore; }, 3000)) << "Escape left the toast";
     running.Stop();
 }
 
