@@ -415,7 +415,6 @@ void SHostWnd::BringToFront(const ActivationTokens& tokens) {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!isVisible()) show();
     ActivateWindow(windowHandle(), tokens);
-    activateWindow();
 }
 
 void SHostWnd::AnchorToOwnerWindow(QWidget* owner, bool takesKeys) {
