@@ -212,7 +212,9 @@ void CMainDlg::ApplyOffline(const std::vector<int32_t>& ids) {
             const ToolInfo* tool = FindTool(id);
             names << (tool ? QString::fromStdU16String(platform::AnsiToWide(tool->toolName)) : QString::number(id));
         }
-        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")), 7);
+        // Why it is offline, as the page note says it.
+        const QString cause = m_offlineCause.isEmpty() ? QString() : QStringLiteral("（") + m_offlineCause + QStringLiteral("）");
+        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")) + cause, 7);
         missing.DoModal(this);
     }
     if (!stored.present.empty()) StartDownloadDlg();

@@ -312,6 +312,8 @@ TEST_F(MainWndOfflineTest, AnOfflineApplyDeliversStoredPackagesAndNamesTheOthers
     ASSERT_TRUE(WaitFor([&] { return answerer.seen.size() >= 2; }, 30000));
     EXPECT_TRUE(answerer.seen[0].text.startsWith(QStringLiteral("离线，无法下载")));
     EXPECT_TRUE(answerer.seen[0].text.contains(QString::fromStdU16String(platform::AnsiToWide(missingName))));
+    EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("无法连接代理服务器 http://127.0.0.1:1")))
+        << "the cause with it: " << answerer.seen[0].text.toStdString();
     EXPECT_EQ(answerer.seen[1].text, QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效"));
     ASSERT_NE(m_dlg->DownloadDlg(), nullptr);
     EXPECT_TRUE(m_dlg->DownloadDlg()->Installer().Failures().empty());
