@@ -74,7 +74,7 @@ const std::vector<CliCommandHelp>& CliCommandTable() {
         {CliCommand::Clear, "clear", "[--yes]", "delete the applied !!!KZ_ files from the game's ImagePacks2",
          {{"--yes", "", "really delete; without it nothing is deleted"}}},
         {CliCommand::Info, "info", "",
-         "show the folders, the game folder, the machine kind and every setting with where it came from", {}},
+         "show the folders, the game folder, the machine kind, the proxy and every setting with where it came from", {}},
         {CliCommand::Cache, "cache", "",
          "show the answer cache's place, size, answer count and its oldest and newest answers", {}},
         {CliCommand::Cache, "cache clear", "", "empty the answer cache", {}},

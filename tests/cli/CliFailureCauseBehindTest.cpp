@@ -170,6 +170,9 @@ TEST_F(CliFailureCauseBehind, AProxyIsTakenFromTheEnvironmentAndNamedWithItsAnsw
             }
         }
     }
+    // info names the proxy the requests take, without its password.
+    ProcessResult info = Run(Settings(), {"info"}, {{"HTTPS_PROXY", "http://user:pw@127.0.0.1:3128"}});
+    EXPECT_NE(info.out.find("proxy:          http://***@127.0.0.1:3128 (HTTPS_PROXY)\n"), std::string::npos) << info.out;
     // no_proxy names the service: it is asked directly, past a dead proxy.
     ProcessResult direct = Run(Settings(), {"tags"}, {{"https_proxy", dead}, {"no_proxy", "localhost"}});
     EXPECT_EQ(direct.exitCode, 0) << direct.err;
