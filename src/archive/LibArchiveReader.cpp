@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "archive/DecodeEntryName.h"
+#include "archive/Rar5FileChecksums.h"
+#include "archive/ReadOnlyFile.h"
 #include "archive/ScopedUtf8Locale.h"
 #include "platform/TextCodec.h"
 
@@ -41,6 +45,10 @@ LibArchiveReader::LibArchiveReader(const std::string& path, LibArchiveFormat for
     } else {
         archive_read_support_format_rar(m_archive);
         archive_read_support_format_rar5(m_archive);
+        ReadOnlyFile file(path);
+        char signature[8] = {};
+        if (file.ReadExactAt(0, signature, sizeof signature) && signature[6] == 0x01)
+            m_checksums = std::make_unique<Rar5FileChecksums>(path);
     }
     if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK) FailFromLibrary();
 }
@@ -75,9 +83,16 @@ bool LibArchiveReader::Next(ArchiveEntry& entry) {
         return false;
     }
     m_haveEntry = true;
-    entry = ArchiveEntry{};
     const char* name = archive_entry_pathname(header);
     const std::string bytes = name ? name : "";
+    // The header walked here must be the one libarchive gives, or no check is made.
+    m_expectedCrc.reset();
+    if (m_checksums) {
+        const std::optional<Rar5FileChecksum> walked = m_checksums->Next();
+        if (walked && walked->name == bytes) m_expectedCrc = walked->crc;
+    }
+    m_crc = 0;
+    entry = ArchiveEntry{};
     entry.name = DecodeEntryName(bytes, platform::IsValidUtf8(bytes));
     entry.kind = KindOf(header);
     if (archive_entry_size_is_set(header) && archive_entry_size(header) >= 0)
@@ -93,6 +108,12 @@ long LibArchiveReader::Read(char* out, size_t capacity) {
     const la_ssize_t got = archive_read_data(m_archive, out, capacity);
     if (got < 0) {
         FailFromLibrary();
+        return -1;
+    }
+    if (got > 0 && m_expectedCrc)
+        m_crc = static_cast<uint32_t>(crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+    if (got == 0 && m_expectedCrc && m_crc != *m_expectedCrc) {
+        m_error = {ArchiveErrorCode::kDamaged, "the content does not match its CRC"};
         return -1;
     }
     return static_cast<long>(got);

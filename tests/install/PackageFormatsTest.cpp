@@ -144,6 +144,12 @@ TEST_F(PackageFormatsTest, RarPackagesExtractWithTheSameChecks) {
     ASSERT_EQ(Extract().failure, ExtractFailure::kNone);
     EXPECT_EQ(ReadFile(dest / kNpkDir / "a.NPK"), ReadFile(npk));
     EXPECT_EQ(ReadFile(dest / "补丁" / "中文.NPK"), ReadFile(npk));
+    // One changed byte of the content: its CRC no longer matches.
+    ASSERT_NO_FATAL_FAILURE(Make(Tool() + " rar5 " + Quote(made) + " a.NPK " + Quote(npk)));
+    std::string bytes = ReadFile(made);
+    bytes[bytes.size() - 5000] ^= 1;
+    WriteFile(made, bytes);
+    EXPECT_EQ(Extract().failure, ExtractFailure::kDamaged);
 
     const struct Row {
         const char* label;
