@@ -1,11 +1,10 @@
 #include "archive/LibArchiveReader.h"
 
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <zlib.h>
 
 #include "archive/DecodeEntryName.h"
 #include "archive/Rar5FileChecksums.h"
@@ -18,16 +17,24 @@ namespace {
 constexpr size_t kBlockBytes = 128 * 1024;
 
 // The system's own errors; libarchive's for a broken archive are others.
-bool IsFileError(int code) { return code == EIO || code == ENOENT || code == EACCES || code == EISDIR; }
+bool IsFileError(int code) {
+    return code == EIO || code == ENOENT || code == EACCES || code == EISDIR;
+}
 
-bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
+bool Contains(const char* text, const char* part) {
+    return text && std::strstr(text, part) != nullptr;
+}
 
 ArchiveEntry::Kind KindOf(struct archive_entry* entry) {
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry)) return ArchiveEntry::Kind::kOther;
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+        return ArchiveEntry::Kind::kOther;
     switch (archive_entry_filetype(entry)) {
-        case AE_IFREG: return ArchiveEntry::Kind::kFile;
-        case AE_IFDIR: return ArchiveEntry::Kind::kFolder;
-        default: return ArchiveEntry::Kind::kOther;
+        case AE_IFREG:
+            return ArchiveEntry::Kind::kFile;
+        case AE_IFDIR:
+            return ArchiveEntry::Kind::kFolder;
+        default:
+            return ArchiveEntry::Kind::kOther;
     }
 }
 
@@ -50,7 +57,8 @@ LibArchiveReader::LibArchiveReader(const std::string& path, LibArchiveFormat for
         if (file.ReadExactAt(0, signature, sizeof signature) && signature[6] == 0x01)
             m_checksums = std::make_unique<Rar5FileChecksums>(path);
     }
-    if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK) FailFromLibrary();
+    if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK)
+        FailFromLibrary();
 }
 
 LibArchiveReader::~LibArchiveReader() {
@@ -62,8 +70,10 @@ void LibArchiveReader::FailFromLibrary() {
     const char* said = archive_error_string(m_archive);
     std::string message = said ? said : "unknown failure";
     // libarchive tells these apart only in its words.
-    if (Contains(said, "ncrypt") || Contains(said, "assphrase")) m_error = {ArchiveErrorCode::kEncrypted, message};
-    else if (Contains(said, "nsupported") || Contains(said, "not supported") || Contains(said, "codec"))
+    if (Contains(said, "ncrypt") || Contains(said, "assphrase"))
+        m_error = {ArchiveErrorCode::kEncrypted, message};
+    else if (Contains(said, "nsupported") || Contains(said, "not supported") ||
+             Contains(said, "codec"))
         m_error = {ArchiveErrorCode::kUnsupportedMethod, message};
     else if (IsFileError(archive_errno(m_archive)))
         m_error = {ArchiveErrorCode::kReadFailed, message};
@@ -111,7 +121,8 @@ long LibArchiveReader::Read(char* out, size_t capacity) {
         return -1;
     }
     if (got > 0 && m_expectedCrc)
-        m_crc = static_cast<uint32_t>(crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+        m_crc = static_cast<uint32_t>(
+            crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
     if (got == 0 && m_expectedCrc && m_crc != *m_expectedCrc) {
         m_error = {ArchiveErrorCode::kDamaged, "the content does not match its CRC"};
         return -1;

@@ -60,15 +60,19 @@ std::optional<Rar5FileChecksum> Rar5FileChecksums::Next() {
         if (*type != kFileHeader) continue;
         Rar5FileChecksum checksum;
         const std::optional<uint64_t> fileFlags = Vint(header, pos);
-        if (!fileFlags || !Vint(header, pos) || !Vint(header, pos)) break;  // unpacked size, attributes
+        if (!fileFlags || !Vint(header, pos) || !Vint(header, pos))
+            break;  // unpacked size, attributes
         if (*fileFlags & kHasTime) pos += 4;
         if (*fileFlags & kHasCrc) {
             if (pos + 4 > header.size()) break;
             checksum.crc = Le32(header, pos);
             pos += 4;
         }
-        const std::optional<uint64_t> method = Vint(header, pos), host = Vint(header, pos), nameBytes = Vint(header, pos);
-        if (!method || !host || !nameBytes || *nameBytes > header.size() - std::min(pos, header.size())) break;
+        const std::optional<uint64_t> method = Vint(header, pos), host = Vint(header, pos),
+                                      nameBytes = Vint(header, pos);
+        if (!method || !host || !nameBytes ||
+            *nameBytes > header.size() - std::min(pos, header.size()))
+            break;
         checksum.name = header.substr(pos, static_cast<size_t>(*nameBytes));
         return checksum;
     }
