@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "archive/DecodeEntryName.h"
-#include "archive/Rar5FileChecksums.h"
-#include "archive/ReadOnlyFile.h"
 #include "archive/ScopedUtf8Locale.h"
 #include "platform/TextCodec.h"
 
@@ -52,10 +50,7 @@ LibArchiveReader::LibArchiveReader(const std::string& path, LibArchiveFormat for
     } else {
         archive_read_support_format_rar(m_archive);
         archive_read_support_format_rar5(m_archive);
-        ReadOnlyFile file(path);
-        char signature[8] = {};
-        if (file.ReadExactAt(0, signature, sizeof signature) && signature[6] == 0x01)
-            m_checksums = std::make_unique<Rar5FileChecksums>(path);
+        m_checksums = std::make_unique<RarFileChecksums>(path);
     }
     if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK)
         FailFromLibrary();
@@ -98,7 +93,7 @@ bool LibArchiveReader::Next(ArchiveEntry& entry) {
     // The header walked here must be the one libarchive gives, or no check is made.
     m_expectedCrc.reset();
     if (m_checksums) {
-        const std::optional<Rar5FileChecksum> walked = m_checksums->Next();
+        const std::optional<RarFileChecksum> walked = m_checksums->Next();
         if (walked && walked->name == bytes) m_expectedCrc = walked->crc;
     }
     m_crc = 0;

@@ -3,7 +3,7 @@
 // the one format enabled that the file's first bytes named. Names come out as
 // UTF-8 (7z and RAR 5 store Unicode; a RAR 4 name without its Unicode form is
 // read as a zip name without the UTF-8 flag). Links, hard links and special
-// files are entries of kind kOther: their content is never written. A RAR 5
+// files are entries of kind kOther: their content is never written. A RAR
 // file's content is checked against the CRC of its header here, since
 // libarchive does not check it for stored files.
 #include <archive.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "archive/IArchiveReader.h"
-#include "archive/Rar5FileChecksums.h"
+#include "archive/RarFileChecksums.h"
 
 enum class LibArchiveFormat { k7z, kRar };
 
@@ -35,7 +35,7 @@ private:
 
     struct archive* m_archive = nullptr;
     bool m_haveEntry = false;
-    std::unique_ptr<Rar5FileChecksums> m_checksums;  // RAR 5 only
+    std::unique_ptr<RarFileChecksums> m_checksums;  // RAR only
     std::optional<uint32_t> m_expectedCrc;
     uint32_t m_crc = 0;
     ArchiveError m_error;

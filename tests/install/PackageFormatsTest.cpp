@@ -158,6 +158,16 @@ TEST_F(PackageFormatsTest, RarPackagesExtractWithTheSameChecks) {
     WriteFile(made, bytes);
     EXPECT_EQ(Extract().failure, ExtractFailure::kDamaged);
 
+    // RAR 4 as an old WinRAR writes it: GBK names, "\" between folders.
+    ASSERT_NO_FATAL_FAILURE(
+        Make(Tool() + " rar4 gbk " + Quote(made) + " 补丁 - '补丁/鬼剑士.NPK' " + Quote(npk)));
+    bytes = ReadFile(made);
+    ASSERT_EQ(Extract().failure, ExtractFailure::kNone);
+    EXPECT_EQ(ReadFile(dest / "补丁" / "鬼剑士.NPK"), ReadFile(npk));
+    bytes[bytes.size() - 5000] ^= 1;
+    WriteFile(made, bytes);
+    EXPECT_EQ(Extract().failure, ExtractFailure::kDamaged);
+
     const struct Row {
         const char* label;
         std::string entries;  // name, file pairs
