@@ -293,3 +293,30 @@ TEST_F(CliSets, ExportNeedsNoServiceAndNoCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// A package of the set that cannot be downloaded stops the import before the
+// game is touched, --replace too: nothing is taken out or placed.
+TEST_F(CliSets, APackageThatCannotBeHadLeavesTheGameAsItWas) {
+    Home home = MakeHome("home");
+    Deploy(home, {"1008"});
+    PatchSet set;
+    set.patches = {{1003, "", "1.0.1003", false}, {1004, "", "1.0.1004", false}};
+    ASSERT_TRUE(svc.SetFault("error500@/files/packages/kz_1004.zip"));
+    const auto game = Tree(home.Packs());
+    ProcessResult imported = Run(home, {"import", EncodeShareCode(set), "--replace"});
+    EXPECT_EQ(imported.exitCode, 7) << imported.out << imported.err;
+    EXPECT_NE(imported.err.find("nothing in the game was changed"), std::string::npos) << imported.err;
+    EXPECT_EQ(Tree(home.Packs()), game);
+    const PatchSet now = ExportedSet(home);
+    ASSERT_EQ(now.patches.size(), 1u);
+    EXPECT_EQ(now.patches[0].id, 1008);
+
+    svc.ClearFaults();
+    ProcessResult again = Run(home, {"import", EncodeShareCode(set), "--replace"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(ExportedSet(home).patches.size(), 2u);
+}
+
+}  // namespace
