@@ -23,9 +23,13 @@ bool Holds(const std::map<int32_t, std::set<std::string>>& stored, int32_t id, c
 bool ChooseVersion(const ImportInputs& in, const SetPatch& wanted, const SetPatch* deployed, PlannedPatch& out) {
     auto offer = in.catalogue.find(wanted.id);
     const bool offered = offer != in.catalogue.end();
+    auto previous = in.previous.find(wanted.id);
     if (deployed && (wanted.version.empty() || deployed->version == wanted.version)) {
         out.source = Source::Deployed;
         out.version = deployed->version;
+    } else if (deployed && previous != in.previous.end() && previous->second == wanted.version) {
+        out.source = Source::Previous;
+        out.version = wanted.version;
     } else if (!wanted.version.empty() && offered && offer->second.version == wanted.version) {
         out.source = Source::Catalogue;
         out.version = wanted.version;
@@ -71,9 +75,10 @@ std::vector<int32_t> Restricted(const std::vector<int32_t>& order, const std::se
 }
 
 const std::vector<PatchFile>* FilesOf(const ImportInputs& in, const PlannedPatch& patch) {
-    if (patch.source == Source::Deployed) {
-        auto it = in.deployedFiles.find(patch.id);
-        return it == in.deployedFiles.end() ? nullptr : &it->second;
+    if (patch.source == Source::Deployed || patch.source == Source::Previous) {
+        const auto& files = patch.source == Source::Deployed ? in.deployedFiles : in.previousFiles;
+        auto it = files.find(patch.id);
+        return it == files.end() ? nullptr : &it->second;
     }
     auto it = in.storedFiles.find(StoredKey(patch.id, patch.version));
     return it == in.storedFiles.end() ? nullptr : &it->second;

@@ -25,11 +25,13 @@ std::string IdList(const ImportPlan& plan, const std::vector<int32_t>& ids, cons
 
 std::string PatchLine(const PlannedPatch& p) {
     const std::string label = Label(p.id, p.name);
-    const char* from = p.source == Source::Store ? " (from the package store)" : "";
+    const char* from = p.source == Source::Store      ? " (from the package store)"
+                       : p.source == Source::Previous ? " (the version before the last update, kept by the ledger)"
+                                                      : "";
     switch (p.action) {
         case Action::Add: return "add      " + label + "  " + Version(p.version) + from;
         case Action::Change:
-            return (p.source == Source::Store ? "keep at  " : "update   ") + label + "  " + Version(p.fromVersion) +
+            return (p.source == Source::Catalogue ? "update   " : "keep at  ") + label + "  " + Version(p.fromVersion) +
                    " -> " + Version(p.version) + from;
         case Action::Keep: break;
     }
@@ -38,11 +40,13 @@ std::string PatchLine(const PlannedPatch& p) {
 
 std::string PatchWords(const PlannedPatch& p) {
     const std::string label = Label(p.id, p.name);
-    const char* from = p.source == Source::Store ? "（取自本地补丁库）" : "";
+    const char* from = p.source == Source::Store      ? "（取自本地补丁库）"
+                       : p.source == Source::Previous ? "（回到更新前的版本）"
+                                                      : "";
     switch (p.action) {
         case Action::Add: return "添加　" + label + "　" + Version(p.version) + from;
         case Action::Change:
-            return (p.source == Source::Store ? "换用　" : "更新　") + label + "　" + Version(p.fromVersion) + " → " +
+            return (p.source == Source::Catalogue ? "更新　" : "换用　") + label + "　" + Version(p.fromVersion) + " → " +
                    Version(p.version) + from;
         case Action::Keep: break;
     }

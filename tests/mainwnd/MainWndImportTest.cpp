@@ -55,6 +55,7 @@ TEST_F(MainWndTest, ImportFromMyPatchesPlacesTheSetInTheGameInItsOrder) {
         if (!mine || imported) return;
         imported = true;
         ClickIn(mine, "btn_import");  // runs the import dialog in this handler
+        if (mine->IsModalRunning()) mine->EndDialog(CMessageDlg::kResultClose);  // the import did not start
     });
     QObject::connect(&answerImport, &QTimer::timeout, [&] {
         CImportSetDlg* dlg = RunningDialog<CImportSetDlg>();
