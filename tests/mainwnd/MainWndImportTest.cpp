@@ -36,6 +36,8 @@ void ClickIn(soui::SHostWnd* host, const std::string& name) {
 TEST_F(MainWndTest, ImportFromMyPatchesPlacesTheSetInTheGameInItsOrder) {
     OpenMainWindow();
     CAppData& app = CAppData::GetInstance();
+    // The import plans against the whole catalogue, which comes after the first page.
+    ASSERT_TRUE(WaitFor([&] { return !app.m_mapTileTools.empty(); }));
     const fs::path game = m_dirs.path() / "game";
     testsupport::WriteFile(game / "ImagePacks2" / "sprite.NPK", "the game's own");
     app.m_strGameDir = WidePath(game);
