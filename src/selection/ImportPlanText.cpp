@@ -87,9 +87,9 @@ std::vector<std::string> ImportPlanWords(const ImportPlan& plan) {
     for (const PlannedPatch& p : plan.patches) {
         lines.push_back(PatchWords(p));
         if (p.VersionDiffers())
-            lines.push_back("　　分享的版本是 " + p.wantedVersion + "，补丁库已没有这个版本，将使用 " + Version(p.version));
+            lines.push_back("　└ 分享的版本是 " + p.wantedVersion + "，补丁库已没有这个版本，将使用 " + Version(p.version));
         if (p.pinChanges || (p.action == Action::Add && p.pinned))
-            lines.push_back(p.pinned ? "　　锁定版本" : "　　取消锁定");
+            lines.push_back(p.pinned ? "　└ 锁定版本" : "　└ 取消锁定");
     }
     for (const SetPatch& p : plan.removed) lines.push_back("移除　" + Label(p.id, p.name));
     for (const SetPatch& p : plan.missing) lines.push_back("跳过　" + Label(p.id, p.name) + "（补丁库中已没有这个补丁）");
