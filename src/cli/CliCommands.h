@@ -2,6 +2,8 @@
 // The commands of kzdnfbox-cli. Each returns an exit code (CliExitCode.h) and
 // tells the user on the console what went wrong; each sends the usage reports
 // that the same step sends in the window.
+#include <filesystem>
+
 #include "cli/CliConsole.h"
 #include "cli/CliOptions.h"
 #include "deploy/CGameDeployer.h"
@@ -28,6 +30,8 @@ int RunInfo(const CliOptions& options, CliConsole& console);
 int RunStatus(const CliOptions& options, CliConsole& console);
 int RunRemove(const CliOptions& options, CliConsole& console);
 int RunCache(const CliOptions& options, CliConsole& console);
+int RunExport(const CliOptions& options, CliConsole& console);
+int RunImport(const CliOptions& options, CliConsole& console);
 int RunVerify(const CliOptions& options, CliConsole& console);
 int RunRepair(const CliOptions& options, CliConsole& console);
 int RunPrefer(const CliOptions& options, CliConsole& console);

@@ -20,4 +20,6 @@ enum CliExitCode : int {
     kExitCacheUnusable = 17,      // cache: the answer cache cannot be opened or emptied
     kExitCertificateUntrusted = 18,  // the catalogue service's certificate is not trusted (ca_file)
     kExitNotHttps = 19,           // the catalogue service's address, or a redirect, is not https://
+    kExitSetPartly = 20,          // import: not all of the set was taken over (skipped, or at another version)
+    kExitSetUnreadable = 21,      // import: the share code or set file cannot be read
 };

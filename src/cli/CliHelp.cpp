@@ -78,6 +78,15 @@ const std::vector<CliCommandHelp>& CliCommandTable() {
         {CliCommand::Cache, "cache", "",
          "show the answer cache's place, size, answer count and its oldest and newest answers", {}},
         {CliCommand::Cache, "cache clear", "", "empty the answer cache", {}},
+        {CliCommand::Export, "export", "[FILE] [--offline | --no-cache]",
+         "print the deployed patch set as a share code (one line to pass on); with FILE also write it as a set file",
+         {kOffline, kNoCache}},
+        {CliCommand::Import, "import", "CODE|FILE [--replace] [--dry-run] [--offline | --no-cache]",
+         "take over a patch set from a share code or a set file: show the plan, then install and deploy it",
+         {{"--replace", "", "also take out the deployed patches the set does not hold (default: keep them, below)"},
+          {"--dry-run", "", "show the plan and change nothing"},
+          kOffline,
+          kNoCache}},
         {CliCommand::Help, "help", "[COMMAND]", "show this usage, or one command's", {}},
     };
     return table;
@@ -113,6 +122,8 @@ const std::vector<CliExitCodeHelp>& CliExitCodeTable() {
         {kExitCacheUnusable, "cache: the answer cache cannot be opened or emptied"},
         {kExitCertificateUntrusted, "the catalogue service's certificate is not trusted (ca_file)"},
         {kExitNotHttps, "the catalogue service's address, or a redirect, is not https://"},
+        {kExitSetPartly, "import: not all of the set was taken over (patches skipped or at another version, named)"},
+        {kExitSetUnreadable, "import: the share code or set file cannot be read"},
     };
     return table;
 }

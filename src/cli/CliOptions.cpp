@@ -22,7 +22,8 @@ bool IsDecimalId(const std::string& text) {
 
 // The commands that ask the catalogue service, and so may use the answer cache.
 bool UsesCatalogue(CliCommand command) {
-    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply;
+    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply ||
+           command == CliCommand::Export || command == CliCommand::Import;
 }
 
 CliCommand CommandOf(const std::string& word) {
@@ -134,6 +135,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             options.deploy = true;
         } else if (TakesAll(options.command) && word == "--all") {
             options.all = true;
+        } else if (options.command == CliCommand::Import && word == "--replace") {
+            options.replace = true;
+        } else if (options.command == CliCommand::Import && word == "--dry-run") {
+            options.dryRun = true;
+        } else if ((options.command == CliCommand::Export || options.command == CliCommand::Import) &&
+                   options.target.empty() && !word.empty() && word.rfind("--", 0) != 0) {
+            // A share code or a file name; which one is for the reader to tell.
+            options.target = word;
         } else if ((TakesIds(options.command) || TakesOneId(options.command)) && !haveIds && word.rfind("--", 0) != 0) {
             haveIds = true;
             if (!ParseIdList(word, options.ids)) {
@@ -160,6 +169,10 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     }
     if (TakesOneId(options.command) && !haveIds) {
         error = "give the tool id of a deployed patch (see the status command)";
+        return false;
+    }
+    if (options.command == CliCommand::Import && options.target.empty()) {
+        error = "import needs a share code or the name of a set file (see the export command)";
         return false;
     }
     if (options.offline && options.noCache) {

@@ -7,7 +7,7 @@
 
 enum class CliCommand {
     None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache,
-    Verify, Repair, Prefer, Pin, Unpin, Updates, Update, Rollback,
+    Verify, Repair, Prefer, Pin, Unpin, Updates, Update, Rollback, Export, Import,
 };
 
 struct CliOptions {
@@ -25,6 +25,9 @@ struct CliOptions {
     bool offline = false;     // --offline: answers only from the answer cache
     bool noCache = false;     // --no-cache: the answer cache is not used
     bool clearCache = false;  // cache clear
+    std::string target;       // export FILE; import CODE|FILE
+    bool replace = false;     // import --replace: the set alone stays in the game
+    bool dryRun = false;      // import --dry-run: the plan only
 };
 
 // False with a message in `error` for an unknown command or option, a missing

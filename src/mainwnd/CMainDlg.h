@@ -209,6 +209,13 @@ private:
     void StartPatchCheck();
     void OnPatchVerified(const std::vector<PatchCheckEntry>& patches);
     void ShowPatchAttention();
+    // Taking a patch set over (CMainDlgImport.cpp): the import dialog with its
+    // plan; once it ends with OK the package request, the download window and
+    // the deploy in the set's order follow as for an apply.
+    bool RunImportDialog(QWidget* owner);
+    void ContinueImport(const CatalogueReply& reply);
+    void FinishImport(const std::vector<int32_t>& delivered);
+    std::shared_ptr<struct PendingImport> m_pPendingImport;
     // The support panel's group number, thank-you line and QR code from the settings.
     void ShowSupportTexts();
     void OnBtnJoinGroup();

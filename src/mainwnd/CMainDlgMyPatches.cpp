@@ -1,6 +1,7 @@
 // The main window's "我的补丁": what the program put where, with undo, repair,
 // updates and rollback; the quiet check of the deployed patches at start; and
 // the overlap question before an install is placed in the game.
+#include <QFileDialog>
 #include <QPointer>
 #include <cjson/cJSON.h>
 
@@ -12,6 +13,7 @@
 #include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CMainDlg.h"
 #include "platform/NativePath.h"
+#include "platform/TextCodec.h"
 #include "ui/CMessageDlg.h"
 #include "ui/CMyPatchesDlg.h"
 
@@ -58,9 +60,22 @@ void CMainDlg::OnBtnMyPatches() {
     CMyPatchesDlg::Places places{app.m_strGameDir.empty() ? std::filesystem::path() : NativePath(app.m_strGameDir),
                                  NativePath(app.m_strDnfModDir), DeployDataFolder(), m_mapCatalogueVersions,
                                  m_bUpdatesChecked};
+    CMyPatchesDlg::SetActions sets;
+    sets.catalogueName = [](int32_t id) {
+        const auto& tools = CAppData::GetInstance().m_mapTileTools;
+        auto it = tools.find(id);
+        return it == tools.end() ? std::string() : platform::WideToUtf8(platform::AnsiToWide(it->second.toolName));
+    };
+    sets.chooseSaveFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("保存补丁组合"), QStringLiteral("补丁组合.json"),
+                                            QStringLiteral("补丁组合 (*.json)"));
+    };
+    CMyPatchesDlg* shown = nullptr;
+    sets.importSet = [this, &shown] { return RunImportDialog(shown); };
     std::vector<int32_t> toUpdate;
-    CMyPatchesDlg dlg(std::move(places), [this] { ClearAppliedPatches(); },
+    CMyPatchesDlg dlg(std::move(places), [this] { ClearAppliedPatches(); }, std::move(sets),
                       [&toUpdate](const std::vector<int32_t>& ids) { toUpdate = ids; });
+    shown = &dlg;
     dlg.DoModal(this);
     StartPatchCheck();
     if (toUpdate.empty()) return;

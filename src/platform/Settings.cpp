@@ -44,6 +44,9 @@ constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
 constexpr uint64_t kDefaultMaxPackageEntries = 10000;
 // Tens of catalogues of 10,000 tools with their pages; small beside the package store.
 constexpr uint64_t kDefaultCacheMb = 256;
+// A few pages of tile-sized pictures; about 1.2 MB a page.
+constexpr uint64_t kDefaultIconMemoryMb = 4;
+constexpr uint64_t kDefaultIconFolderMb = 64;
 // The settings file holds a few lines; one this large is not a settings file.
 constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
 // Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
@@ -120,6 +123,8 @@ const ValueRule kValueRules[] = {
     {"max_unpacked_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"max_package_entries", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"cache_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"icon_memory_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"icon_folder_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
 };
 
 }  // namespace
@@ -138,6 +143,8 @@ Settings Settings::Defaults() {
     s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
     s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
     s.cache_mb = std::to_string(kDefaultCacheMb);
+    s.icon_memory_mb = std::to_string(kDefaultIconMemoryMb);
+    s.icon_folder_mb = std::to_string(kDefaultIconFolderMb);
     s.deploy_to_game = "false";
     s.reports = "true";
     return s;
@@ -178,6 +185,8 @@ uint64_t Settings::MaxPackageEntries() const {
     return PositiveNumber(max_package_entries, kDefaultMaxPackageEntries);
 }
 uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
+uint64_t Settings::IconMemoryBytes() const { return PositiveNumber(icon_memory_mb, kDefaultIconMemoryMb) << 20; }
+uint64_t Settings::IconFolderBytes() const { return PositiveNumber(icon_folder_mb, kDefaultIconFolderMb) << 20; }
 
 std::string Settings::EnvironmentName(const std::string& key) {
     std::string name = "KZDNFBOX_";
@@ -192,7 +201,7 @@ const std::vector<std::string>& Settings::Keys() {
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game", "reports", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
-        "max_package_entries", "cache_mb"};
+        "max_package_entries", "cache_mb", "icon_memory_mb", "icon_folder_mb"};
     return keys;
 }
 
@@ -202,7 +211,7 @@ std::string* Settings::Field(const std::string& key) {
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game, &reports, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
-                             &max_package_entries, &cache_mb};
+                             &max_package_entries, &cache_mb, &icon_memory_mb, &icon_folder_mb};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "deploy/DeployStateText.h"
 #include "deploy/GameRefusal.h"
 #include "deploy/RemoveFromGame.h"
+#include "platform/AtomicFile.h"
 #include "platform/IsNpkFileName.h"
+#include "selection/DeployedSet.h"
+#include "selection/PatchSetFile.h"
+#include "selection/ShareCode.h"
 #include "toolkit/core/Events.h"
 #include "toolkit/qt/SListView.h"
 #include "toolkit/qt/SStatic.h"
@@ -48,11 +55,12 @@ QString RemoveOutcomeText(const RemoveReport& report, const QString& name) {
 
 }  // namespace
 
-CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear, UpdateFlow update)
+CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets, UpdateFlow update)
     : soui::SHostDialog("LAYOUT:XML_DLG_MYPATCHES"),
       m_places(std::move(places)),
       m_clear(std::move(clear)),
       m_update(std::move(update)),
+      m_sets(std::move(sets)),
       m_pDeployed(new CMyPatchesAdapter([this](int32_t id, MyPatchAction action) { RunAction(id, action); })),
       m_pOutput(new CMyPatchesAdapter(nullptr)) {}
 
@@ -219,6 +227,48 @@ void CMyPatchesDlg::UpdateAll() {
     EndDialog(IDCANCEL_CODE);
 }
 
+bool CMyPatchesDlg::ReadSet(PatchSet& set) {
+    DeployedSet deployed;
+    std::string error;
+    if (!ReadDeployedSet(m_places.deployFolder, m_places.gameDir, deployed, error)) {
+        SetStatus(QStringLiteral("放置记录无法读取：") + Utf8(error));
+        return false;
+    }
+    if (m_sets.catalogueName)
+        for (SetPatch& patch : deployed.set.patches)
+            if (patch.name.empty()) patch.name = FitSetName(m_sets.catalogueName(patch.id));
+    if (!PatchSetProblem(deployed.set).empty()) {
+        SetStatus(QStringLiteral("放置记录中的补丁无法分享：") + Utf8(PatchSetProblem(deployed.set)));
+        return false;
+    }
+    set = std::move(deployed.set);
+    return true;
+}
+
+void CMyPatchesDlg::ShareSet() {
+    PatchSet set;
+    if (!ReadSet(set)) return;
+    if (set.patches.empty()) {
+        SetStatus(QStringLiteral("游戏中还没有放入补丁，没有可分享的组合"));
+        return;
+    }
+    m_strShareCode = QString::fromStdString(EncodeShareCode(set));
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(m_strShareCode);
+    SetStatus(QStringLiteral("分享码已复制到剪贴板（%1个补丁），发给好友即可导入").arg(set.patches.size()));
+}
+
+void CMyPatchesDlg::SaveSetFile() {
+    PatchSet set;
+    if (!ReadSet(set)) return;
+    const QString file = m_sets.chooseSaveFile ? m_sets.chooseSaveFile() : QString();
+    if (file.isEmpty()) return;
+    if (!platform::WriteFileAtomically(file.toStdString(), WritePatchSetFile(set), 0644)) {
+        SetStatus(QStringLiteral("无法保存补丁组合文件：") + file);
+        return;
+    }
+    SetStatus(QStringLiteral("已保存补丁组合（%1个补丁）：").arg(set.patches.size()) + file);
+}
+
 void CMyPatchesDlg::OnBtnClear() {
     if (m_clear) m_clear();
     Refresh();
@@ -228,6 +278,19 @@ bool CMyPatchesDlg::_HandleEvent(soui::EventArgs* evt) {
     if (evt->GetID() == soui::EVT_CMD) {
         if (evt->nameFrom == "btn_close") {
             EndDialog(IDCANCEL_CODE);
+            return true;
+        }
+        if (evt->nameFrom == "btn_share") {
+            ShareSet();
+            return true;
+        }
+        if (evt->nameFrom == "btn_save_set") {
+            SaveSetFile();
+            return true;
+        }
+        if (evt->nameFrom == "btn_import") {
+            if (m_sets.importSet && m_sets.importSet()) EndDialog(IDOK_CODE);
+            else Refresh();
             return true;
         }
         if (evt->nameFrom == "btn_clear_all") {

@@ -55,7 +55,7 @@ protected:
     }
     void Open() {
         dlg = std::make_unique<CMyPatchesDlg>(CMyPatchesDlg::Places{dir / "game", dir / "dnf_mod", dir / "deploy", versions, true},
-                                              [this] { ++clears; },
+                                              [this] { ++clears; }, CMyPatchesDlg::SetActions{},
                                               [this](const std::vector<int32_t>& ids) { handedOver = ids; });
         ASSERT_TRUE(dlg->Create());
         dlg->SendMessage(soui::WM_INITDIALOG);
