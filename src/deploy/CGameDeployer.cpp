@@ -67,6 +67,20 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
         error = "the game has no ImagePacks2 folder at " + packs.string();
         return false;
     }
+    {
+        // Another version of a deployed patch is an update: the files it no longer has go.
+        CDeployLedger ledger(m_folder);
+        const DeployedPatch* known = ledger.Load(error, packs) ? ledger.FindPatch(package.toolId) : nullptr;
+        if (known && !known->version.empty() && !package.version.empty() && known->version != package.version) {
+            CGameDeployer updater(m_folder, gameDir);
+            updater.SetProgress(m_progress);
+            if (!updater.Update(package, error)) return false;
+            if (placed)
+                for (const fs::path& source : PackageNpkFiles(package.sourceFolder)) placed->push_back(source.filename().string());
+            return true;
+        }
+        error.clear();
+    }
     CDeployRun run(m_folder, packs);
     run.SetProgress(m_progress);
     if (!run.Open(error)) return false;

@@ -115,7 +115,8 @@ public:
     // ImagePacks2 holds two such names for one of its files, the ledger is
     // damaged, the file systems lack the room for the copies (checked before
     // anything is written), or a file could not be kept aside, placed or
-    // recorded. `placed` gets the names the files have in the game.
+    // recorded. `placed` gets the names the files have in the game. Another
+    // version of a deployed patch is placed as Update places it.
     bool Deploy(const DeployPackage& package, const std::filesystem::path& gameDir, std::string& error,
                 std::vector<std::string>* placed = nullptr);
 

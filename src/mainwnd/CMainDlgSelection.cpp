@@ -262,8 +262,13 @@ void CMainDlg::OnDownloadDlgFinish() {
         return;
     }
     QString text = QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
-    if (m_pDownloadDlg && DeployToGameSetting())
-        text = QString::fromStdU16String(DeployFinishText(DeployAfterInstall(m_pDownloadDlg->Installer().Delivered())));
+    const bool deploy = DeployToGameSetting() || m_bDeployNextInstall;
+    m_bDeployNextInstall = false;
+    if (m_pDownloadDlg && deploy) {
+        const std::vector<int32_t> delivered = m_pDownloadDlg->Installer().Delivered();
+        text = ConfirmOverlaps(delivered) ? QString::fromStdU16String(DeployFinishText(DeployAfterInstall(delivered)))
+                                          : QStringLiteral("补丁没有放进游戏：请将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
+    }
     CMessageDlg done(text, 1);
     int result = done.DoModal(this);
     if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);
