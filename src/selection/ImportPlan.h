@@ -80,7 +80,7 @@ struct ImportPlan {
     // (earlier, later; ConflictRule), one of them added or changed: named, not refused,
     // since the set was played together.
     std::vector<std::pair<int32_t, int32_t>> conflicts;
-    bool orderChanges = false;          // the kept patches' order differs from today's
+    bool orderChanges = false;          // kept patches that share a file change places
 
     // Nothing would be added, changed, removed, pinned or moved.
     bool ChangesNothing() const;
@@ -96,5 +96,6 @@ ImportPlan PlanImport(const ImportInputs& inputs);
 // The patches to deploy, in this order, so that the game ends holding
 // plan.order when each deploy puts its patch on top (as the ledger does): every
 // added or changed patch, and the kept ones that must move above them. The
-// fewest: a head of plan.order already in place is left alone.
+// fewest: a head of plan.order already in place is left alone, and nothing at
+// all when no patch is added or changed and no overlap changes its order.
 std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed);

@@ -166,6 +166,9 @@ TEST_F(CliSets, MergeKeepsTheOthersBelowAndReplaceLeavesTheSetAlone) {
     EXPECT_EQ(merged.out.find("remove"), std::string::npos) << merged.out;
     // These patches share no file, so no order among them shows in the game.
     EXPECT_EQ(Sorted(ExportedSet(mine)), Sorted(ExportedSet(friendHome)).With(1008)) << "the others stay";
+    ProcessResult again = Run(mine, {"import", code});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing to change"), std::string::npos) << "taken over once is taken over\n" << again.out;
 
     ProcessResult dry = Run(mine, {"import", code, "--replace", "--dry-run"});
     EXPECT_EQ(dry.exitCode, 0) << dry.err;

@@ -126,6 +126,8 @@ TEST(ImportPlan, WhatIsAddedChangedKeptRemovedAndSkipped) {
         in.deployed = c.deployed;
         in.imported = c.imported;
         in.catalogue = Catalogue();
+        // Every patch places all.NPK (bytes of its own), so that their order shows in the game.
+        for (const SetPatch& p : c.deployed.patches) in.deployedFiles[p.id] = {{"all.NPK", std::to_string(p.id)}};
         for (const auto& [id, versions] : c.stored)
             for (const std::string& version : versions) {
                 if (version.rfind("prev:", 0) == 0) in.previous[id] = version.substr(5);
@@ -172,11 +174,28 @@ TEST(ImportPlan, TheDeploySequenceTouchesNoMoreThanItMust) {
         in.imported = row.imported;
         in.catalogue = Catalogue();
         in.stored = {{2, {"new"}}};
+        for (const SetPatch& p : row.deployed.patches) in.deployedFiles[p.id] = {{"all.NPK", std::to_string(p.id)}};
         in.replace = row.replace;
         const ImportPlan plan = PlanImport(in);
         const std::vector<int32_t> sequence = DeploySequence(plan, row.deployed);
         EXPECT_EQ(Ids(sequence), row.sequence) << row.what;
         EXPECT_EQ(Ids(Deployed(row.deployed, plan, sequence)), Ids(plan.order)) << row.what;
+    }
+}
+
+// Patches that share no file have no order in the game: a set that lists them
+// the other way round changes nothing, and one that shares a file does.
+TEST(ImportPlan, OnlyTheOrderOfPatchesThatShareAFileCounts) {
+    for (bool shared : {false, true}) {
+        ImportInputs in;
+        in.deployed = Set({"1", "2"});
+        in.imported = Set({"2", "1"});
+        in.catalogue = Catalogue();
+        in.deployedFiles = {{1, {{"one.NPK", "a"}, {"x.NPK", "1"}}}, {2, {{"two.NPK", "b"}, {shared ? "X.npk" : "y.NPK", "2"}}}};
+        const ImportPlan plan = PlanImport(in);
+        EXPECT_EQ(plan.orderChanges, shared);
+        EXPECT_EQ(plan.ChangesNothing(), !shared);
+        EXPECT_EQ(Ids(DeploySequence(plan, in.deployed)), shared ? "1" : "");
     }
 }
 
