@@ -140,6 +140,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
     CAppData& app = CAppData::GetInstance();
     engine.LoadAllTools();
     if (app.m_mapTileTools.empty()) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service sent no tools"));
         return kExitServiceAnswer;
     }
@@ -161,6 +162,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         if (packageCount == 0) return kExitInstallFailed;
     }
     if (packageCount == 0) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service returned no package for this selection"));
         return kExitServiceAnswer;
     }

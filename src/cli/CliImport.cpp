@@ -9,6 +9,7 @@
 #include "cli/CliExitCode.h"
 #include "deploy/DeployAfterInstall.h"
 #include "deploy/RemoveFromGame.h"
+#include "cache/AnswerFallBack.h"
 #include "cache/CAnswerCache.h"
 #include "download/CDownloadModule.h"
 #include "download/CPackageStore.h"
@@ -44,7 +45,7 @@ std::map<int32_t, PluginInfo> PackageRecords(CDownloadModule& engine, const std:
     if (offline && engine.answerCache())
         for (int32_t id : ids)
             if (!packages.count(id))
-                if (auto kept = engine.answerCache()->FindPackage(id)) packages[id] = *kept;
+                if (auto kept = KeptPackage(*engine.answerCache(), id)) packages[id] = *kept;
     return packages;
 }
 

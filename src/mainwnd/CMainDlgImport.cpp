@@ -5,6 +5,7 @@
 #include <set>
 
 #include "state/CAppData.h"
+#include "cache/AnswerFallBack.h"
 #include "cache/CAnswerCache.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/CDownloadModule.h"
@@ -62,7 +63,7 @@ std::map<int32_t, PluginInfo> KnownPackages(CAnswerCache* cache, const std::vect
     if (cache)
         for (int32_t id : ids)
             if (!packages.count(id))
-                if (auto kept = cache->FindPackage(id)) packages[id] = *kept;
+                if (auto kept = KeptPackage(*cache, id)) packages[id] = *kept;
     return packages;
 }
 

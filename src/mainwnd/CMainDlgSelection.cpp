@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "state/CAppData.h"
-#include "catalogue/IsServiceUnreachable.h"
+#include "outcome/OutcomeWords.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/PackageFailurePhrase.h"
 #include "download/CDownloadModule.h"
@@ -44,7 +44,7 @@ QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failur
     for (const auto& failed : failures) {
         const ToolInfo* tool = FindTool(failed.toolInfoId);
         names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name)) +
-                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause)) +
+                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause, failed.outcome)) +
                      QStringLiteral("）");
     }
     QString text = QStringLiteral("以下补丁安装失败：") + names.join(QStringLiteral("、")) +
@@ -179,7 +179,7 @@ void CMainDlg::OnPackagesAnswer(const CatalogueReply& reply, const std::vector<i
         ContinueImport(reply);
         return;
     }
-    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.rc)) {
+    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.outcome)) {
         ApplyOffline(ids);
         return;
     }
@@ -212,7 +212,9 @@ void CMainDlg::ApplyOffline(const std::vector<int32_t>& ids) {
             const ToolInfo* tool = FindTool(id);
             names << (tool ? QString::fromStdU16String(platform::AnsiToWide(tool->toolName)) : QString::number(id));
         }
-        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")), 7);
+        // Why it is offline, as the page note says it.
+        const QString cause = m_offlineCause.isEmpty() ? QString() : QStringLiteral("（") + m_offlineCause + QStringLiteral("）");
+        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")) + cause, 7);
         missing.DoModal(this);
     }
     if (!stored.present.empty()) StartDownloadDlg();
