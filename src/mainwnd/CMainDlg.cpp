@@ -232,14 +232,20 @@ intptr_t CMainDlg::OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bo
 void CMainDlg::OnTrayNotify(unsigned mouseMsg) {
     if (!m_pTray) return;
     if (mouseMsg == WM_LBUTTONDOWN) {
-        BringToFront();
+        ShowNormalInFront();
     } else if (mouseMsg == WM_RBUTTONDOWN) {
         int command = m_pTray->RunMenu();
-        if (command == CTrayIcon::kCmdShow) BringToFront();
+        if (command == CTrayIcon::kCmdShow) ShowNormalInFront();
         else if (command == CTrayIcon::kCmdSettings) OnBtnSettings();
         else if (command == CTrayIcon::kCmdMyPatches) OnBtnMyPatches();
         else if (command == CTrayIcon::kCmdExit) PostMessage(WM_CLOSE);
     }
+}
+
+void CMainDlg::ShowNormalInFront() {
+    // The tray shows the window in its normal state, restored from maximised too.
+    ShowWindow(SW_SHOWNORMAL);
+    BringToFront();
 }
 
 void CMainDlg::OnClose() {

@@ -113,6 +113,7 @@ public:
     bool IsWaitingForCatalogue() const;
     // The tray callback: the mouse message of the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
     void OnTrayNotify(unsigned mouseMsg);
+    void ShowNormalInFront();
 
     static constexpr unsigned kTrayCallbackMsg = 2125;
 
