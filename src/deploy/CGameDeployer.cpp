@@ -22,7 +22,7 @@ bool KeptHolds(const CDeployLedger& ledger, const std::string& sha256, DeployFil
 
 DeployedFileStatus FileStatus(const CDeployLedger& ledger, const DeployedPatch& patch, const DeployedFile& file,
                               bool checkKept) {
-    DeployedFileStatus status{file, DeployFileState::Intact, ledger.CoveredBy(patch.toolId, file.name),
+    DeployedFileStatus status{file, DeployFileState::Intact, ledger.CoveredBy(patch.toolId, file.name), {},
                               DeployFileState::Covered};
     if (status.coveredBy) {
         status.state = DeployFileState::Covered;
@@ -35,8 +35,8 @@ DeployedFileStatus FileStatus(const CDeployLedger& ledger, const DeployedPatch& 
                                                   : DeployFileState::Missing;
     }
     const FileStack* stack = ledger.FindStack(file.name);
-    if (checkKept && stack && stack->layers.front() == patch.toolId && !stack->gameSha256.empty())
-        KeptHolds(ledger, stack->gameSha256, status.original);
+    if (stack && stack->layers.front() == patch.toolId) status.replacedSha256 = stack->gameSha256;
+    if (checkKept && !status.replacedSha256.empty()) KeptHolds(ledger, status.replacedSha256, status.original);
     return status;
 }
 

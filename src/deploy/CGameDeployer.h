@@ -56,6 +56,7 @@ struct DeployedFileStatus {
     DeployedFile file;
     DeployFileState state = DeployFileState::Intact;
     int32_t coveredBy = 0;  // the patch on top of this file, or 0
+    std::string replacedSha256;  // the game's own file under it (it is the lowest layer); empty: none
     // The game's own file kept under this patch's layer (verify only):
     // Intact, Missing or Changed; Covered when there is none.
     DeployFileState original = DeployFileState::Covered;

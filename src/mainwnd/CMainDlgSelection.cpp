@@ -158,6 +158,7 @@ void CMainDlg::OnListTurnOff(int nIndex) {
 }
 
 void CMainDlg::OnBtnStart() {
+    m_bDeployNextInstall = false;  // an update from 我的补丁 that never reached its install ends here
     if (IsProcessRunning(u"DNF.exe")) {
         CKZWarningDlg toast(ToCRect(frameGeometry()), QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！"), 400, 50);
         toast.Run(this);
