@@ -170,6 +170,12 @@ void CMainDlg::FinishImport(const std::vector<int32_t>& delivered) {
     const std::set<int32_t> got(delivered.begin(), delivered.end());
     for (const auto& [id, plugin] : pending->delivery.packages)
         if (!got.count(id)) undelivered.push_back(id);
+    // A package that could not be had leaves the game as it was.
+    if (!undelivered.empty()) {
+        CMessageDlg failed(QStringLiteral("有补丁没能下载，游戏中的文件未做改动：") + IdNames(pending->plan, undelivered), 7);
+        failed.DoModal(this);
+        return;
+    }
     const ImportOutcome outcome =
         DeployImport(pending->plan, pending->sequence, pending->delivery.packages, undelivered,
                      CAppData::GetInstance().m_strDnfModDir, pending->gameDir, DeployDataFolder());

@@ -158,6 +158,7 @@ void CMainDlg::OnListTurnOff(int nIndex) {
 }
 
 void CMainDlg::OnBtnStart() {
+    m_bDeployNextInstall = false;  // an update from 我的补丁 that never reached its install ends here
     if (IsProcessRunning(u"DNF.exe")) {
         CKZWarningDlg toast(ToCRect(frameGeometry()), QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！"), 400, 50);
         toast.Run(this);
@@ -264,8 +265,13 @@ void CMainDlg::OnDownloadDlgFinish() {
         return;
     }
     QString text = QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
-    if (m_pDownloadDlg && DeployToGameSetting())
-        text = QString::fromStdU16String(DeployFinishText(DeployAfterInstall(m_pDownloadDlg->Installer().Delivered())));
+    const bool deploy = DeployToGameSetting() || m_bDeployNextInstall;
+    m_bDeployNextInstall = false;
+    if (m_pDownloadDlg && deploy) {
+        const std::vector<int32_t> delivered = m_pDownloadDlg->Installer().Delivered();
+        text = ConfirmOverlaps(delivered) ? QString::fromStdU16String(DeployFinishText(DeployAfterInstall(delivered)))
+                                          : QStringLiteral("补丁没有放进游戏：请将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
+    }
     CMessageDlg done(text, 1);
     int result = done.DoModal(this);
     if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);
