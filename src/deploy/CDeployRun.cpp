@@ -206,9 +206,22 @@ bool CDeployRun::Open(std::string& error, bool lockHeld) {
     return true;
 }
 
-const TouchedFile& CDeployRun::Touch(const std::string& name, const std::string& placing) {
+const TouchedFile* CDeployRun::FindTouched(const std::string& name) const {
     for (const TouchedFile& file : m_touched)
-        if (FoldedName(file.name) == FoldedName(name)) return file;
+        if (FoldedName(file.name) == FoldedName(name)) return &file;
+    return nullptr;
+}
+
+DiskFile CDeployRun::WillHold(const std::string& name) const {
+    const TouchedFile* touched = FindTouched(name);
+    if (!touched) return LookAtFile(m_packs / name);
+    const GameFileOp planned = PlannedFile(m_ledger, *touched);
+    if (planned.sha256.empty()) return {};
+    return {true, planned.sha256, planned.size};
+}
+
+const TouchedFile& CDeployRun::Touch(const std::string& name, const std::string& placing) {
+    if (const TouchedFile* file = FindTouched(name)) return *file;
     TouchedFile touched{name, LookAtFile(m_packs / name), {}, 0};
     const DiskFile& disk = touched.disk;
     if (!disk.sha256.empty()) Offer(disk.sha256, m_packs / name);

@@ -56,6 +56,11 @@ public:
 
     // The file `name` of ImagePacks2 takes part in this run (see above).
     const TouchedFile& Touch(const std::string& name, const std::string& placing = {});
+    // What the file `name` of ImagePacks2 will hold once this run's changes so
+    // far are carried out: a touched file what the plan gives it from the
+    // ledger as it stands now, any other what it holds on disk. The steps of
+    // one run are judged by it, so that each sees what the earlier ones leave.
+    DiskFile WillHold(const std::string& name) const;
     // `file` holds the bytes `sha256` (checked when they are used).
     void Offer(const std::string& sha256, const std::filesystem::path& file);
     // Whether the bytes can be had whole: kept, or offered.
@@ -73,6 +78,7 @@ public:
     bool SaveLedger(std::string& error);
 
 private:
+    const TouchedFile* FindTouched(const std::string& name) const;
     std::string KeepBytes(const std::vector<std::string>& needed, const std::vector<GameFileOp>& ops);
 
     std::filesystem::path m_folder;

@@ -29,7 +29,10 @@ struct GameFileOp {
     uint64_t size = 0;
 };
 
-// For each touched file: the top layer of its stack in `after`, else (no patch
-// places it any more) the game's own file, else nothing. No operation where the
-// file already holds those bytes.
+// What the touched file is to hold: the top layer of its stack in `after`, else
+// (no patch places it any more) the game's own file, else nothing (no SHA-256).
+GameFileOp PlannedFile(const CDeployLedger& after, const TouchedFile& file);
+
+// For each touched file its PlannedFile; no operation where the file already
+// holds those bytes.
 std::vector<GameFileOp> PlanGameFiles(const CDeployLedger& after, const std::vector<TouchedFile>& touched);

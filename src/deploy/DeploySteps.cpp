@@ -104,12 +104,14 @@ RemovedFile TakeOutLayer(CDeployRun& run, int32_t toolId, const std::string& nam
     }
     const std::string own = ledger.FindPatch(toolId)->File(name)->sha256;
     // A file changed since it was placed is left as it is, and stays recorded.
-    const DiskFile disk = LookAtFile(run.Packs() / removed.name);
-    if (disk.exists && disk.sha256 != own) {
+    // Judged by what the run leaves there so far: a layer above this one that
+    // an earlier step of the run took out has given way to this one already.
+    const DiskFile held = run.WillHold(removed.name);
+    if (held.exists && held.sha256 != own) {
         removed.action = Action::LeftChanged;
         return removed;
     }
-    const TouchedFile& touched = run.Touch(removed.name);
+    run.Touch(removed.name);
     stack = ledger.FindStack(name);
     int32_t below = stack->layers.size() > 1 ? stack->layers[stack->layers.size() - 2] : 0;
     const std::string next = below ? ledger.FindPatch(below)->File(name)->sha256 : stack->gameSha256;
@@ -121,7 +123,7 @@ RemovedFile TakeOutLayer(CDeployRun& run, int32_t toolId, const std::string& nam
     }
     ledger.DropLayer(toolId, name);
     removed.restored = below;
-    if (next.empty()) removed.action = touched.disk.exists ? Action::Deleted : Action::AlreadyGone;
+    if (next.empty()) removed.action = held.exists ? Action::Deleted : Action::AlreadyGone;
     else removed.action = Action::Restored;
     return removed;
 }

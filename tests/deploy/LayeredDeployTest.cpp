@@ -16,7 +16,7 @@ namespace {
 // ("A", "B", "C"), the game's own file ("game"), or nothing ("none"; with a
 // game file the game's own is expected instead).
 struct Step {
-    char op;  // '+' deploy, '-' remove, '^' prefer, '*' remove all
+    char op;  // '+' deploy, '-' remove, '^' prefer, '*' remove all, '&' remove A, B and C in one step
     int id;
     const char* expected;
 };
@@ -69,7 +69,11 @@ TEST_P(LayeredDeploy, TheGameHoldsTheTopLayerAfterEveryStep) {
             case '-': Remove({step.id}); break;
             case '^': ASSERT_TRUE(deployer.Prefer(step.id, raised, error)) << when << ": " << error; break;
             case '*': ASSERT_TRUE(deployer.RemoveAll(removed, error)) << when << ": " << error; break;
+            case '&': removed = Remove({kA, kB, kC}); break;
         }
+        for (const RemovedFile& file : removed)
+            EXPECT_TRUE(file.action != Action::LeftChanged && file.action != Action::Failed)
+                << when << ": " << file.toolId << " " << file.name << " is reported left in the game";
         std::string expected = step.expected;
         if (expected == "none" && gameFile) expected = "game";
         EXPECT_EQ(Shared(), expected) << when;
@@ -105,7 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
             Order{"Prefer", {{'+', kA, "A"}, {'+', kB, "B"}, {'^', kA, "A"}, {'-', kA, "B"}, {'-', kB, "none"}}},
             Order{"PreferTopChangesNothing", {{'+', kA, "A"}, {'+', kB, "B"}, {'^', kB, "B"}, {'-', kB, "A"}}},
             Order{"ApplyAgainGoesOnTop", {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kA, "A"}, {'-', kA, "B"}}},
-            Order{"RemoveAll", {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'*', 0, "none"}}}),
+            Order{"RemoveAll", {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'*', 0, "none"}}},
+            // The ledger lists patches in the order they came; after a prefer that
+            // is no longer the order of the layers, and every removal of one run
+            // must be judged against what the earlier ones leave.
+            Order{"PreferThenRemoveAll", {{'+', kA, "A"}, {'+', kB, "B"}, {'^', kA, "A"}, {'*', 0, "none"}}},
+            Order{"PreferBottomOfThreeThenRemoveAll",
+                  {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'^', kA, "A"}, {'*', 0, "none"}}},
+            Order{"PreferMiddleOfThreeThenRemoveAll",
+                  {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'^', kB, "B"}, {'*', 0, "none"}}},
+            Order{"PreferThenRemoveAllTogether",
+                  {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'^', kA, "A"}, {'&', 0, "none"}}},
+            Order{"PreferTwiceThenRemoveAll",
+                  {{'+', kA, "A"}, {'+', kB, "B"}, {'+', kC, "C"}, {'^', kA, "A"}, {'^', kB, "B"}, {'*', 0, "none"}}}),
         ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<Order, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "OverAGameFile" : "OverNoGameFile");
@@ -150,6 +166,31 @@ TEST_F(GameUpdate, UnderACoveredPatchTooAndWhenRepairPutsThePatchBack) {
     EXPECT_EQ(Sprite(), "patch A") << "the covered patch keeps its file";
     Remove({kA});
     EXPECT_EQ(Sprite(), "v2 of the game");
+}
+
+// A file changed by hand after a prefer is still left alone by a remove of
+// every patch, whatever order the ledger lists them in: its patch stays
+// recorded, the covered one goes, and once the file is as placed again the
+// next remove gives the game's own file back.
+TEST_F(GameUpdate, AChangedFileStaysThroughRemoveAllAfterPrefer) {
+    ASSERT_TRUE(Deploy(kA));
+    ASSERT_TRUE(Deploy(kB));
+    std::vector<std::string> raised;
+    std::vector<RemovedFile> removed;
+    std::string error;
+    ASSERT_TRUE(CGameDeployer(Data(), dir / "game").Prefer(kA, raised, error)) << error;
+    GameFile("sprite.NPK", "edited by hand");
+    ASSERT_TRUE(CGameDeployer(Data(), dir / "game").RemoveAll(removed, error)) << error;
+    EXPECT_EQ(Sprite(), "edited by hand");
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0].action, Action::LeftChanged);
+    EXPECT_EQ(removed[1].action, Action::Uncovered);
+    EXPECT_EQ(Status(), std::vector<std::string>{"1 sprite.NPK changed"});
+    GameFile("sprite.NPK", "patch A");
+    removed.clear();
+    ASSERT_TRUE(CGameDeployer(Data(), dir / "game").RemoveAll(removed, error)) << error;
+    EXPECT_EQ(Sprite(), "v1 of the game");
+    EXPECT_TRUE(Status().empty());
 }
 
 }  // namespace
