@@ -44,6 +44,8 @@ constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
 constexpr uint64_t kDefaultMaxPackageEntries = 10000;
 // Tens of catalogues of 10,000 tools with their pages; small beside the package store.
 constexpr uint64_t kDefaultCacheMb = 256;
+constexpr int kDefaultDownloadsPerHost = 4;
+constexpr uint64_t kMostDownloadsPerHost = 16;
 // The settings file holds a few lines; one this large is not a settings file.
 constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
 // Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
@@ -61,6 +63,11 @@ uint64_t PositiveNumber(const std::string& text, uint64_t fallback) {
 }
 
 bool IsPositiveNumber(const std::string& text) { return PositiveNumber(text, 0) != 0; }
+
+bool IsDownloadWidth(const std::string& text) {
+    const uint64_t width = PositiveNumber(text, 0);
+    return width >= 1 && width <= kMostDownloadsPerHost;
+}
 
 std::string Folded(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,6 +127,7 @@ const ValueRule kValueRules[] = {
     {"max_unpacked_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"max_package_entries", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"cache_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"downloads_per_host", IsDownloadWidth, "a whole number from 1 to 16", false},
 };
 
 }  // namespace
@@ -138,6 +146,7 @@ Settings Settings::Defaults() {
     s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
     s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
     s.cache_mb = std::to_string(kDefaultCacheMb);
+    s.downloads_per_host = std::to_string(kDefaultDownloadsPerHost);
     s.deploy_to_game = "false";
     s.reports = "true";
     return s;
@@ -178,6 +187,10 @@ uint64_t Settings::MaxPackageEntries() const {
     return PositiveNumber(max_package_entries, kDefaultMaxPackageEntries);
 }
 uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
+int Settings::DownloadsPerHost() const {
+    return IsDownloadWidth(downloads_per_host) ? static_cast<int>(PositiveNumber(downloads_per_host, 0))
+                                               : kDefaultDownloadsPerHost;
+}
 
 std::string Settings::EnvironmentName(const std::string& key) {
     std::string name = "KZDNFBOX_";
@@ -192,7 +205,7 @@ const std::vector<std::string>& Settings::Keys() {
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game", "reports", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
-        "max_package_entries", "cache_mb"};
+        "max_package_entries", "cache_mb", "downloads_per_host"};
     return keys;
 }
 
@@ -202,7 +215,7 @@ std::string* Settings::Field(const std::string& key) {
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game, &reports, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
-                             &max_package_entries, &cache_mb};
+                             &max_package_entries, &cache_mb, &downloads_per_host};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

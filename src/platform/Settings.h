@@ -37,6 +37,7 @@ struct Settings {
     std::string max_unpacked_mb;     // a package's unpacked bytes
     std::string max_package_entries; // a package's zip entries
     std::string cache_mb;            // the answer cache's database
+    std::string downloads_per_host;  // packages downloaded at once from one host
 
     // Where each value came from, by key: "<file>:<line>" or "environment
     // KZDNFBOX_<KEY>"; a key that is not here holds its built-in value.
@@ -63,6 +64,8 @@ struct Settings {
     uint64_t MaxUnpackedBytes() const;
     uint64_t MaxPackageEntries() const;
     uint64_t CacheBytes() const;
+    // 1..16; a bad value means the default, 4.
+    int DownloadsPerHost() const;
 
     // Names of all keys, in the order of the table above.
     static const std::vector<std::string>& Keys();
