@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
     CliConsole console(platform::DebugEcho());
     ShowSettingsProblems(console);
     // Made before the engine, so that it outlives the engine's worker.
+    // What this run cannot send waits on disk for the next.
+    CReportSender::UseProgramSpool();
     CReportSender& reports = CReportSender::GetInstance();
     int code = RunCommand(options, console);
-    // What is still queued gets at most one report's time limit.
+    // What is still queued gets a moment; the rest waits in the spool.
     reports.Shutdown();
     return code;
 }

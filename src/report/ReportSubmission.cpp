@@ -65,7 +65,8 @@ bool PostReport(const std::string& body) {
 }
 
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
-                const std::atomic<bool>* abort, std::string* cause) {
+                const std::atomic<bool>* abort, std::string* cause, bool* bodySent) {
+    if (bodySent) *bodySent = false;
     std::string ignored;
     std::string& why = cause ? *cause : ignored;
     if (target.signingKey.empty() || !IsPlainHost(target.host)) {
@@ -105,5 +106,8 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) why = curl_easy_strerror(rc);
+    curl_off_t uploaded = 0;
+    if (bodySent && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK)
+        *bodySent = rc == CURLE_OK || uploaded >= static_cast<curl_off_t>(body.size());
     return rc == CURLE_OK;
 }

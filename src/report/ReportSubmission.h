@@ -31,9 +31,10 @@ constexpr long kReportTimeLimitMs = 5000;
 // error (any HTTP status counts as delivered). False, without sending, when the
 // signing key or a usable report host is not set. When `abort` becomes true the
 // transfer ends at once and counts as failed. On failure `cause` (when given)
-// says why in a few words.
+// says why in a few words, and `bodySent` (when given) whether the whole body
+// went out, so that the service may have it although no answer came.
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs = kReportTimeLimitMs,
-                const std::atomic<bool>* abort = nullptr, std::string* cause = nullptr);
+                const std::atomic<bool>* abort = nullptr, std::string* cause = nullptr, bool* bodySent = nullptr);
 // The same to the target of the current settings, with the full limit; false,
 // without sending, when the setting "reports" is off.
 bool PostReport(const std::string& body);
