@@ -191,6 +191,8 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
     const curl_off_t resumedFrom = ec ? 0 : static_cast<curl_off_t>(already);
     FILE* file = std::fopen(partial.c_str(), resumedFrom > 0 ? "ab" : "wb");
     if (!file) return Failure(CURLE_WRITE_ERROR, "cannot open the file for writing");
+    // Large pieces: a package reaches the disk in a few hundred writes, not tens of thousands.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
 
     Target target;
     target.curl = handle.get();

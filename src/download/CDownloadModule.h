@@ -140,6 +140,14 @@ public:
     std::vector<ToolInfo> ReadToolsByTags(const CatalogueReply& reply);
     void ReadStartGameData(const CatalogueReply& reply);
 
+    // Sends these requests at once, each on a client of its own, and waits for
+    // them all; a whole operation called afterwards with the same request takes
+    // its reply (and leaves m_client as its own post would have) instead of
+    // posting again, with the cache rules of a post of its own. Replies left
+    // over are dropped by the next PostAhead. Only the cache mode kOnly sends
+    // nothing here. Calling thread.
+    void PostAhead(const std::vector<CatalogueRequest>& requests);
+
     // The game-path query of cafe machines on m_client: the game folder, or
     // empty. An answer that names a folder is kept in the cache; one is read
     // from it as for the catalogue requests.
@@ -172,6 +180,7 @@ private:
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause);
     CatalogueReply PostCatalogue(const CatalogueRequest& request);
+    bool TakeAhead(const CatalogueRequest& request, CatalogueReply& reply);
     bool AnswerFromCache(const CatalogueRequest& request, CatalogueReply& reply);
     void KeepAnswer(const CatalogueReply& reply) const;
     static void KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply);
@@ -188,4 +197,9 @@ private:
     FailureReporter m_failureReporter;
     CAnswerCache* m_pAnswerCache = nullptr;
     CacheUse m_eCacheUse = CacheUse::kOff;
+    struct AheadReply {
+        CatalogueReply reply;
+        CHttpClient client;
+    };
+    std::vector<AheadReply> m_ahead;
 };

@@ -99,6 +99,19 @@ std::error_code CopyFileBytes(const fs::path& from, const fs::path& to) {
     return ec;
 }
 
+// The store's file itself under a second name when the folders share a file
+// system (its bytes are written once), else a byte copy.
+std::error_code LinkOrCopy(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return {};
+    return CopyFileBytes(from, to);
+}
+
+// Whether a link from `from` can reach `folder`: the same file system.
+bool SameFileSystem(const fs::path& from, const fs::path& folder) {
+    struct stat source{}, target{};
+    return ::stat(from.c_str(), &source) == 0 && ::stat(folder.c_str(), &target) == 0 && source.st_dev == target.st_dev;
+}
+
 bool IsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 // Moves `fresh` into `target`'s place at once: a reader sees the old folder or the new one.
@@ -192,8 +205,11 @@ PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const
     }
     if (npkFiles.empty()) return PackageOutcome{PackageOutcome::kFailed, "no NPK files in the package"};
     const fs::path target = NativePath(m_outputDir + wideName + u"/");
+    // Links cost no room; copies need their bytes.
     std::string noRoom;
-    if (!platform::HasFreeSpace(target, needBytes, noRoom)) return PackageOutcome{PackageOutcome::kFailed, noRoom};
+    const bool linkable = SameFileSystem(source, NativePath(m_outputDir));
+    if (!linkable && !platform::HasFreeSpace(target, needBytes, noRoom))
+        return PackageOutcome{PackageOutcome::kFailed, noRoom};
     const bool madeTarget = ::mkdir(target.c_str(), 0755) == 0;
     PackageOutcome outcome = ReplaceOutputFiles(npkFiles, target);
     // A failed package leaves the output folder as it found it.
@@ -208,8 +224,8 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
         std::error_code ignored;
         if (it->path().filename().native().starts_with(kPartPrefix)) fs::remove(it->path(), ignored);
     }
-    // Every file is copied under a hidden name first and renamed into place only
-    // when all were copied: the output folder holds the old files or the new ones.
+    // Every file is linked (or copied) under a hidden name first and renamed into
+    // place only when all were: the output folder holds the old files or the new ones.
     std::vector<std::pair<fs::path, fs::path>> staged;  // hidden copy, final name
     auto dropStaged = [&] {
         std::error_code ignored;
@@ -219,7 +235,7 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
         const std::string name = file.filename().native();
         const fs::path partial = target / (kPartPrefix + platform::WideToUtf8(Unique()));
         staged.emplace_back(partial, target / name);
-        std::error_code failed = CopyFileBytes(file, partial);
+        std::error_code failed = LinkOrCopy(file, partial);
         if (failed) {
             dropStaged();
             std::string cause = CauseOf(failed, "cannot copy");

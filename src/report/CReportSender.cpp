@@ -97,11 +97,13 @@ void CReportSender::Shutdown(std::chrono::milliseconds limit) {
         if (m_bStopping) return;
         m_bHasDeadline = true;
         m_deadline = std::chrono::steady_clock::now() + limit;
+        // The spool's reports wait for the next run; the queue gets the moment.
+        m_bSpoolWaiting = false;
         m_wake.notify_all();
-        // The spool may wait for the next run; the queue gets the moment.
         m_drained.wait_until(lock, m_deadline, [this] { return m_queue.empty() && m_nSending == 0; });
         m_bStopping = true;
-        left.swap(m_queue);
+        for (Item& item : m_queue) left.push_back(std::move(item));
+        m_queue.clear();
         m_abort = true;  // the posts still in flight end now
         m_wake.notify_all();
     }
@@ -132,6 +134,9 @@ long CReportSender::TimeLimitFor(std::chrono::steady_clock::time_point now) cons
 }
 
 void CReportSender::Run() {
+    // Each posting thread keeps a connection of its own: reports that took the
+    // shared ones would hold the downloads up.
+    std::unique_ptr<CURL, void (*)(CURL*)> connection(curl_easy_init(), curl_easy_cleanup);
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         Item item;
@@ -139,7 +144,7 @@ void CReportSender::Run() {
         ++m_nSending;
         const long limit = TimeLimitFor(std::chrono::steady_clock::now());
         lock.unlock();
-        Post(item, limit);
+        Post(item, limit, connection.get());
         lock.lock();
         --m_nSending;
         if (Idle() || (m_queue.empty() && m_nSending == 0)) m_drained.notify_all();
@@ -176,11 +181,11 @@ void CReportSender::KeepForLater(const Item& item) {
     m_bSpoolMayHold = true;
 }
 
-void CReportSender::Post(Item& item, long limit) {
+void CReportSender::Post(Item& item, long limit, CURL* connection) {
     const ReportTarget target = item.target ? *item.target : ReportTarget::FromSettings();
     std::string cause;
     bool bodySent = false;
-    const bool sent = PostReport(item.body, target, limit, &m_abort, &cause, &bodySent);
+    const bool sent = PostReport(item.body, target, limit, &m_abort, &cause, &bodySent, connection);
     if (!m_abort) NoteOutcome(sent, cause);
     // A body that went out may have arrived although no answer did: never again.
     const bool gone = sent || bodySent;

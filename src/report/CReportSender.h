@@ -6,7 +6,7 @@
 // With a spool (ReportSpool), nothing is lost to a full queue or to the exit:
 // a report past the queue's bound goes to the spool; at exit the queue gets a
 // short moment (kExitWait), then what is still waiting, and a post cut off
-// before its whole body went out, goes to the spool, which the next run's
+// before its whole body went out, goes to the spool. The next run's
 // sender posts first (a spooled report that fails goes back to it). A post
 // whose body went out but whose answer did not come may have reached the
 // service: it is not kept, so that no report counts twice. A report that fails
@@ -39,7 +39,7 @@ class CReportSender {
 public:
     static constexpr size_t kMaxWaitingReports = 256;
     static constexpr int kPostsAtOnce = 4;
-    static constexpr std::chrono::milliseconds kExitWait{500};
+    static constexpr std::chrono::milliseconds kExitWait{300};
 
     // The program's sender, made on first use and shut down at exit; its spool
     // is in the state folder ($XDG_STATE_HOME/kzdnfbox/reports) when
@@ -89,7 +89,7 @@ private:
     void Start();
     void Run();
     bool TakeItem(std::unique_lock<std::mutex>& lock, Item& item);
-    void Post(Item& item, long limit);
+    void Post(Item& item, long limit, CURL* connection);
     void KeepForLater(const Item& item);
     // After a post: the first failure of a run says so once.
     void NoteOutcome(bool sent, const std::string& cause);

@@ -20,7 +20,7 @@
 
 class ReportSpool {
 public:
-    static constexpr size_t kMaxReports = 512;
+    static constexpr size_t kMaxReports = 4096;
     static constexpr size_t kMaxBodyBytes = 16 * 1024;
 
     // Removes the claims of processes that have ended.

@@ -65,7 +65,7 @@ bool PostReport(const std::string& body) {
 }
 
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
-                const std::atomic<bool>* abort, std::string* cause, bool* bodySent) {
+                const std::atomic<bool>* abort, std::string* cause, bool* bodySent, CURL* connection) {
     if (bodySent) *bodySent = false;
     std::string ignored;
     std::string& why = cause ? *cause : ignored;
@@ -73,12 +73,14 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
         why = target.signingKey.empty() ? "no signing key" : "no usable report host";
         return false;
     }
-    platform::CurlHandle curl;
-    if (!curl) {
+    platform::CurlHandle fresh;
+    CURL* h = connection ? connection : fresh.get();
+    if (!h) {
         why = "the transfer library cannot start";
         return false;
     }
-    CURL* h = curl.get();
+    // A handle of the caller's keeps its own connection from one report to the next.
+    if (connection) curl_easy_reset(h);
     const std::string url = "https://" + target.host + "/commonReport/report";
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::clamp(timeLimitMs, 1L, kReportTimeLimitMs));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // reports are sent from a thread of their own
