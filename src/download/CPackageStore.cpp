@@ -18,7 +18,6 @@
 
 #include "download/ExtractZip.h"
 #include "download/PackageFolderLock.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileExists.h"
 #include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
@@ -51,8 +50,15 @@ std::optional<std::string> RecordedVersion(const fs::path& packageDir) {
     return text.str();
 }
 
+// Written into the fresh folder before it is swapped into place: the swap makes
+// it whole or absent, so a plain write does (and costs no flush per package).
 bool WriteVersion(const fs::path& packageDir, const std::string& version) {
-    return platform::WriteFileAtomically(packageDir / CPackageStore::kVersionFile, version, 0644);
+    const fs::path file = packageDir / CPackageStore::kVersionFile;
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, version.data(), version.size()) == static_cast<ssize_t>(version.size());
+    if (::close(fd) != 0) ok = false;
+    return ok;
 }
 
 // The process id in a leftover's name ("...-<pid>-<n>"), or 0.
