@@ -1,4 +1,5 @@
-// The package extractor over an arbitrary archive. Each input gets a fresh
+// The package extractor over an arbitrary archive (zip, 7z or RAR, by its
+// first bytes; the input is named ".zip" as every package is). Each input gets a fresh
 // folder: the archive sits at its top, the extraction goes below "out/pkg", and
 // anything that appears elsewhere in the folder is an escape.
 #include <stdlib.h>

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -196,7 +197,8 @@ bool CAnswerCache::DropPastBound() {
     SqliteStatement oldest(m_db, "SELECT rowid, size FROM answers ORDER BY arrived, rowid");
     while (excess > 0 && oldest.Step() == SQLITE_ROW) {
         dropped.push_back(oldest.Integer(0));
-        excess -= oldest.Integer(1);
+        // A size comes from the file: one out of 0 .. excess must not overflow the count.
+        excess -= std::clamp<int64_t>(oldest.Integer(1), 0, excess);
     }
     for (int64_t rowid : dropped) SqliteStatement(m_db, "DELETE FROM answers WHERE rowid = ?1").Bind(1, rowid).Step();
     return !dropped.empty();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -51,11 +53,15 @@ bool Text(const cJSON* object, const char* key, std::string& out, bool required 
     return true;
 }
 
-bool Number(const cJSON* object, const char* key, double& out) {
+// A whole number from 0 to `max`: anything else (a fraction, a value beyond
+// the type, an infinity) would not survive the conversion to an integer.
+bool Number(const cJSON* object, const char* key, uint64_t max, uint64_t& out) {
     const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, key);
-    if (!cJSON_IsNumber(item) || item->valuedouble < 0) return false;
-    out = item->valuedouble;
-    return true;
+    if (!cJSON_IsNumber(item)) return false;
+    const double value = item->valuedouble;
+    if (!(value >= 0) || value >= 18446744073709551616.0 || value != std::floor(value)) return false;
+    out = static_cast<uint64_t>(value);
+    return out <= max;
 }
 
 bool IsSha256(const std::string& text, bool mayBeEmpty) {
@@ -75,11 +81,9 @@ bool IsPlainNpkName(const std::string& name) {
 
 // Empty when the record is whole, else what is wrong with it.
 std::string ReadFileRecord(const cJSON* item, DeployedFile& file) {
-    double size = 0;
-    if (!Text(item, "name", file.name) || !Number(item, "size", size) || !Text(item, "sha256", file.sha256) ||
+    if (!Text(item, "name", file.name) || !Number(item, "size", UINT64_MAX, file.size) || !Text(item, "sha256", file.sha256) ||
         !Text(item, "replaced_sha256", file.replacedSha256, false) || !Text(item, "before_sha256", file.beforeSha256, false))
         return "a file entry lacks a field or has one of the wrong kind";
-    file.size = static_cast<uint64_t>(size);
     if (!IsPlainNpkName(file.name)) return "the file name \"" + file.name + "\" is not a plain NPK name";
     if (!IsSha256(file.sha256, false) || !IsSha256(file.replacedSha256, true) || !IsSha256(file.beforeSha256, true))
         return "the file " + file.name + " has a SHA-256 that is not 64 hex digits";
@@ -87,9 +91,9 @@ std::string ReadFileRecord(const cJSON* item, DeployedFile& file) {
 }
 
 std::string ReadPatch(const cJSON* item, DeployedPatch& patch) {
-    double id = 0;
+    uint64_t id = 0;
     std::string imagePacks, state;
-    if (!Number(item, "tool_id", id) || !Text(item, "package", patch.package) || !Text(item, "version", patch.version) ||
+    if (!Number(item, "tool_id", std::numeric_limits<int32_t>::max(), id) || !Text(item, "package", patch.package) || !Text(item, "version", patch.version) ||
         !Text(item, "image_packs", imagePacks) || !Text(item, "state", state) || !StateOf(state, patch.state))
         return "a field is missing or of the wrong kind";
     patch.toolId = static_cast<int32_t>(id);

@@ -46,7 +46,8 @@ const Phrase kPhrases[] = {
     {"no space left", "磁盘空间不足"},
     {"not enough free space", "磁盘空间不足"},
     {"damaged archive", "文件已损坏"},
-    {"an entry inflates", "文件已损坏"},
+    {"an entry inflates", "补丁解压后异常膨胀，疑似压缩炸弹"},
+    {"the package is password-protected", "补丁有密码保护，无法解压"},
     {"the package is larger than", "补丁文件超过大小上限"},
     {"the package unpacks to more than", "补丁解压后超过大小上限"},
     {"the package has more than", "补丁包含的文件过多"},
@@ -59,11 +60,17 @@ const Phrase kPhrases[] = {
     {"download queue full", "下载队列已满"},
 };
 
+// A method the program cannot read is named, so that the player does not
+// fetch the same package again in the hope it was damaged on the way.
+constexpr char kUnreadableMethod[] = "the package uses a compression method the program cannot read: ";
+
 }  // namespace
 
 std::u16string PackageFailurePhrase(const std::string& cause) {
     ServiceFailure failure;
     if (TransferFailure(cause, failure)) return platform::Utf8ToWide(DescribeForPlayer(failure));
+    if (StartsWith(cause, kUnreadableMethod))
+        return platform::Utf8ToWide("补丁使用了无法读取的压缩方式（" + cause.substr(sizeof kUnreadableMethod - 1) + "）");
     for (const Phrase& phrase : kPhrases)
         if (StartsWith(cause, phrase.cause)) return platform::Utf8ToWide(phrase.words);
     return u"下载或安装出错";

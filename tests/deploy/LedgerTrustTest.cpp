@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::create_directory_symlink(t.Outside(), t.Packs());
                },
                "leads elsewhere", true},
+        // Numbers an integer cannot hold: each would be undefined behaviour once converted.
+        Damage{"a tool id beyond 32 bits",
+               [](LedgerTrust& t) { t.EditLedger("\"tool_id\":", "\"tool_id\": 1e12, \"was\":"); },
+               "a field is missing or of the wrong kind", true},
+        Damage{"a size beyond every integer",
+               [](LedgerTrust& t) { t.EditLedger("\"size\":", "\"size\": 1e400, \"was\":"); },
+               "a file entry lacks a field or has one of the wrong kind", true},
+        Damage{"a size with a fraction",
+               [](LedgerTrust& t) { t.EditLedger("\"size\":", "\"size\": 2.5, \"was\":"); },
+               "a file entry lacks a field or has one of the wrong kind", true},
         Damage{"a FIFO in the ledger's place",
                [](LedgerTrust& t) {
                    fs::remove(t.Data() / "ledger.json");

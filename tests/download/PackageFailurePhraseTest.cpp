@@ -63,6 +63,10 @@ TEST(PackageFailurePhrase, NamesEachInstallCauseAndNeverSaysNothing) {
         {"refused package name", "补丁中有不安全的文件名"},
         {"no NPK files in the package", "补丁中没有NPK文件"},
         {"cannot copy a.NPK", "无法写入文件"},
+        {"the package is password-protected", "补丁有密码保护，无法解压"},
+        {"the package uses a compression method the program cannot read: Deflate64",
+         "补丁使用了无法读取的压缩方式（Deflate64）"},
+        {"an entry inflates more than 200 times: likely a zip bomb", "补丁解压后异常膨胀，疑似压缩炸弹"},
         {"Some libcurl text", "下载或安装出错"},
         {"", "下载或安装出错"},
     };

@@ -320,3 +320,88 @@ TEST_F(ExtractZipTest, Zip64PackagesExtractAndAreCheckedLikeAnyOther) {
         EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kDamaged);
     }
 }
+
+// The zip64 field's local header offset comes from the package: one that lies
+// at or past the end of the file names a damaged archive, and no arithmetic on
+// it may overflow on the way (the sanitizer build stops on signed overflow).
+TEST_F(ExtractZipTest, Zip64OffsetsOutsideTheFileAreADamagedArchive) {
+    const std::vector<TestZipEntry> entries = {{"Replace_Tool/Replace_Files/a.NPK", std::string(3000, 'a')}};
+    ASSERT_TRUE(WriteZip64TestZip(zip, entries, true));
+    const std::string good = ReadFile(zip);
+    const size_t record = good.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(record, std::string::npos);
+    const size_t nameBytes = static_cast<unsigned char>(good[record + 28]);
+    const size_t offsetAt = record + 46 + nameBytes + 4 + 16;  // after the field's id, length and two sizes
+    ASSERT_LE(offsetAt + 8, good.size());
+    const uint64_t fileSize = good.size();
+    for (const uint64_t offset : {fileSize, fileSize + 1, uint64_t{0xFFFFFFFF}, uint64_t{0x8000000000000000},
+                                  uint64_t{0x8000000000000000} + 0xFFFFFFFF, UINT64_MAX}) {
+        SCOPED_TRACE(offset);
+        std::string bytes = good;
+        for (int i = 0; i < 8; ++i) bytes[offsetAt + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        WriteFile(zip, bytes);
+        fs::remove_all(dest);
+        const ExtractResult result = ExtractPackage(WidePath(zip), WidePath(dest), {8192 * kMiB, 10000});
+        EXPECT_EQ(result.failure, ExtractFailure::kDamaged);
+        EXPECT_EQ(result.cause, "damaged archive");
+        EXPECT_FALSE(fs::exists(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"));
+    }
+    WriteFile(zip, good);
+    fs::remove_all(dest);
+    EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kNone);
+    EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"), std::string(3000, 'a'));
+}
+
+// The central directory says 0xFFFFFFFF and its zip64 field holds the sizes,
+// while the local headers carry the real ones (valid; unzip, bsdtar and
+// Python read it): the package extracts, and is still checked.
+TEST_F(ExtractZipTest, Zip64WithRealSizesInTheLocalHeadersExtracts) {
+    const std::string noise = Noise(70000, 6);
+    const std::vector<TestZipEntry> entries = {{"Replace_Tool/KZReplaceTool.exe", "MZ"},
+                                               {"Replace_Tool/Replace_Files/a.NPK", noise}};
+    for (bool offsetInZip64 : {false, true}) {
+        SCOPED_TRACE(offsetInZip64 ? "offset in the zip64 field" : "offset in the record");
+        fs::remove_all(dest);
+        ASSERT_TRUE(WriteZip64TestZip(zip, entries, offsetInZip64, 0, true));
+        ASSERT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kNone);
+        EXPECT_EQ(ReadFile(dest / "Replace_Tool" / "Replace_Files" / "a.NPK"), noise);
+        std::string bytes = ReadFile(zip);
+        bytes[bytes.find(noise.substr(0, 64)) + 1000] ^= 1;
+        WriteFile(zip, bytes);
+        EXPECT_EQ(ExtractZipChecked(WidePath(zip), WidePath(dest)), ExtractFailure::kDamaged);
+    }
+}
+
+// The Info-ZIP Unicode Path field names the entry when the CRC it carries is
+// that of the stored name; a field left behind by a renaming tool, or on a
+// name flagged as UTF-8, is not used.
+TEST_F(ExtractZipTest, UnicodePathFieldNamesTheEntryWhenItsCrcMatches) {
+    const std::string gbk = platform::EncodeText(u"鬼剑士.NPK", "CP936");
+    const struct Row {
+        const char* label;
+        std::string name;
+        bool utf8Flag;
+        std::string extra;
+        std::string expected;  // UTF-8 path below dest
+    } rows[] = {
+        {"a stored name no code page reads", "???.NPK", false, UnicodePathField("鬼剑士.NPK", "???.NPK"), "鬼剑士.NPK"},
+        {"GBK bytes with a field", gbk, false, UnicodePathField("补丁.NPK", gbk), "补丁.NPK"},
+        {"a field of another name", "???.NPK", false, UnicodePathField("鬼剑士.NPK", "old.NPK"), "???.NPK"},
+        {"a flagged name", "flagged.NPK", true, UnicodePathField("other.NPK", "flagged.NPK"), "flagged.NPK"},
+        {"a field with a path", "x", false, UnicodePathField("补丁/中文.NPK", "x"), "补丁/中文.NPK"},
+        {"a field that leaves the folder", "safe.NPK", false, UnicodePathField("../evil.NPK", "safe.NPK"), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(dest);
+        TestZipEntry entry{row.name, "content", row.utf8Flag};
+        entry.extra = row.extra;
+        ASSERT_TRUE(WriteTestZip(zip, {entry}));
+        const bool extracted = ExtractZip(WidePath(zip), WidePath(dest));
+        EXPECT_EQ(extracted, !row.expected.empty());
+        if (!row.expected.empty()) {
+            EXPECT_EQ(ReadFile(dest / row.expected), "content");
+        }
+        EXPECT_TRUE(Strays().empty());
+    }
+}

@@ -31,7 +31,9 @@ bool WriteTestZip(const std::filesystem::path& file, const std::vector<TestZipEn
         info.tmz_date.tm_min = static_cast<uInt>(entry.minute);
         info.tmz_date.tm_sec = static_cast<uInt>(entry.second);
         const uLong flags = entry.utf8Flag ? 0x800 : 0;
-        ok = ok && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+        const uInt extraBytes = static_cast<uInt>(entry.extra.size());
+        ok = ok && zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, entry.extra.data(), extraBytes,
+                                           entry.extra.data(), extraBytes, nullptr,
                                            entry.stored ? 0 : Z_DEFLATED,
                                            entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, entry.zip64 ? 1 : 0) == ZIP_OK;
@@ -54,19 +56,31 @@ long long EntryTime(const TestZipEntry& entry) {
     return static_cast<long long>(std::mktime(&local));
 }
 
+std::string UnicodePathField(const std::string& utf8Name, const std::string& nameCrcOf) {
+    std::string field;
+    Put(field, 0x7075, 2), Put(field, 5 + utf8Name.size(), 2), Put(field, 1, 1);
+    Put(field, crc32(0, reinterpret_cast<const Bytef*>(nameCrcOf.data()), static_cast<uInt>(nameCrcOf.size())), 4);
+    return field + utf8Name;
+}
+
 bool WriteZip64TestZip(const std::filesystem::path& file, const std::vector<TestZipEntry>& entries, bool offsetInZip64,
-                       uint64_t declaredSize) {
+                       uint64_t declaredSize, bool realLocalSizes) {
     std::string out, central;
     for (const TestZipEntry& entry : entries) {
         const uint64_t offset = out.size(), size = entry.bytes.size();
         const uint64_t usize = declaredSize ? declaredSize : size, csize = declaredSize ? declaredSize / 100 : size;
         const uint32_t crc = static_cast<uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(entry.bytes.data()), static_cast<uInt>(entry.bytes.size())));
-        // Local header: version 4.5, stored, sizes in its own zip64 field.
+        // Local header: version 4.5, stored, sizes in its own zip64 field (or in its own fields).
         Put(out, 0x04034b50, 4), Put(out, 45, 2), Put(out, 0, 2), Put(out, 0, 2), Put(out, 0, 4), Put(out, crc, 4);
-        Put(out, kMarker32, 4), Put(out, kMarker32, 4), Put(out, entry.name.size(), 2), Put(out, 20, 2);
-        out += entry.name;
-        Put(out, 1, 2), Put(out, 16, 2), Put(out, usize, 8), Put(out, csize, 8);
+        if (realLocalSizes) {
+            Put(out, csize, 4), Put(out, usize, 4), Put(out, entry.name.size(), 2), Put(out, 0, 2);
+            out += entry.name;
+        } else {
+            Put(out, kMarker32, 4), Put(out, kMarker32, 4), Put(out, entry.name.size(), 2), Put(out, 20, 2);
+            out += entry.name;
+            Put(out, 1, 2), Put(out, 16, 2), Put(out, usize, 8), Put(out, csize, 8);
+        }
         out += entry.bytes;
         std::string extra;
         Put(extra, usize, 8), Put(extra, csize, 8);

@@ -1,6 +1,7 @@
 #include "toolkit/core/SkinGeometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace soui {
 
@@ -18,17 +19,19 @@ CRect SkinStateRect(CSize image, int states, bool vertical, int state) {
 namespace {
 
 // Splits [from,to) at the near and far margins; the margins shrink in
-// proportion when they do not fit.
+// proportion when they do not fit. Margins come from a layout file: counted in
+// 64 bits and kept within [from,to], so no value of theirs can overflow.
 void Cuts(int from, int to, int nearM, int farM, int out[4]) {
-    int extent = to - from;
-    if (nearM + farM > extent && nearM + farM > 0) {
-        int n = extent * nearM / (nearM + farM);
-        nearM = n;
-        farM = extent - n;
+    const int64_t extent = std::max<int64_t>(int64_t{to} - from, 0);
+    int64_t nearCut = std::max(nearM, 0), farCut = std::max(farM, 0);
+    if (nearCut + farCut > extent) {
+        const int64_t n = extent * nearCut / (nearCut + farCut);
+        nearCut = n;
+        farCut = extent - n;
     }
     out[0] = from;
-    out[1] = from + nearM;
-    out[2] = to - farM;
+    out[1] = static_cast<int>(from + nearCut);
+    out[2] = static_cast<int>(std::max<int64_t>(int64_t{to} - farCut, from));
     out[3] = to;
 }
 

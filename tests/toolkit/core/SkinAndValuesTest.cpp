@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <pugixml.hpp>
+
+#include <limits>
 
 #include "platform/DebugOutput.h"
 #include "toolkit/core/AttrParse.h"
@@ -54,6 +55,16 @@ TEST(SkinGeometry, NineSliceKeepsCornersAndStretchesTheRest) {
     auto tiny = NineSlice({0, 0, 6, 6}, {0, 0, 2, 6}, {2, 0, 2, 0});
     ASSERT_EQ(tiny.size(), 2u);
     EXPECT_EQ(tiny[0].dst, (CRect{0, 0, 1, 6}));
+    // Margins a layout names beyond any picture: the whole rectangle goes to them, without overflow.
+    const int huge = std::numeric_limits<int>::max();
+    auto wide = NineSlice({0, 0, 300, 300}, {0, 0, 300, 300}, {huge, huge, huge, huge});
+    ASSERT_EQ(wide.size(), 4u);
+    EXPECT_EQ(wide[0].dst, (CRect{0, 0, 150, 150}));
+    EXPECT_EQ(wide[3].dst, (CRect{150, 150, 300, 300}));
+    // Negative margins cut nothing.
+    auto negative = NineSlice({0, 0, 6, 6}, {0, 0, 100, 10}, {-5, 0, -5, 0});
+    ASSERT_EQ(negative.size(), 1u);
+    EXPECT_EQ(negative[0].dst, (CRect{0, 0, 100, 10}));
 }
 
 struct PartCase {
