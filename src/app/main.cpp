@@ -1,4 +1,5 @@
 // kzdnfbox: the patch box's window program.
+#include <csignal>
 #include <QApplication>
 #include <cstdio>
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
 
     // Made before any thread that reports, so that it outlives them.
     // What this run cannot send waits on disk for the next.
+    // A peer that closes a kept connection must fail that transfer, not end the
+    // program: the TLS layer writes with plain send(), which raises SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     CReportSender::UseProgramSpool();
     CReportSender& reports = CReportSender::GetInstance();
     CSingleInstance instance;

@@ -56,7 +56,7 @@ void CReportSender::Start() {
     // libcurl's and the TLS library's exit handlers must run after these threads
     // have ended: started first, they are torn down after the sender.
     platform::CurlHandle initialiseCurl;
-    for (int i = 0; i < kPostsAtOnce; ++i) m_threads.emplace_back([this] { Run(); });
+    for (int lane = 0; lane < kPostsAtOnce; ++lane) m_threads.emplace_back([this, lane] { Run(lane); });
 }
 
 CReportSender::~CReportSender() { Shutdown(); }
@@ -81,7 +81,8 @@ void CReportSender::Enqueue(std::string body, ReportTarget target) {
                                      "), the oldest waiting report was dropped");
     }
     m_queue.push_back({std::move(body), std::move(target), std::nullopt});
-    m_wake.notify_one();
+    // The first lane, or the others once a backlog forms.
+    m_wake.notify_all();
 }
 
 bool CReportSender::Flush(std::chrono::milliseconds limit) {
@@ -133,14 +134,14 @@ long CReportSender::TimeLimitFor(std::chrono::steady_clock::time_point now) cons
     return std::clamp<long>(static_cast<long>(left), 1L, kReportTimeLimitMs);
 }
 
-void CReportSender::Run() {
+void CReportSender::Run(int lane) {
     // Each posting thread keeps a connection of its own: reports that took the
     // shared ones would hold the downloads up.
     std::unique_ptr<CURL, void (*)(CURL*)> connection(curl_easy_init(), curl_easy_cleanup);
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         Item item;
-        if (!TakeItem(lock, item)) break;
+        if (!TakeItem(lock, item, lane)) break;
         ++m_nSending;
         const long limit = TimeLimitFor(std::chrono::steady_clock::now());
         lock.unlock();
@@ -151,9 +152,17 @@ void CReportSender::Run() {
     }
 }
 
-bool CReportSender::TakeItem(std::unique_lock<std::mutex>& lock, Item& item) {
+// The first lane keeps the order; the others help with a backlog, at exit and
+// with the spool (whose reports are old already).
+bool CReportSender::MayTake(int lane) const {
+    return lane == 0 || m_queue.size() > kOrderedBacklog || m_bHasDeadline;
+}
+
+bool CReportSender::TakeItem(std::unique_lock<std::mutex>& lock, Item& item, int lane) {
     for (;;) {
-        m_wake.wait(lock, [this] { return m_bStopping || !m_queue.empty() || m_bSpoolWaiting; });
+        m_wake.wait(lock, [&] {
+            return m_bStopping || (!m_queue.empty() && MayTake(lane)) || (m_queue.empty() && m_bSpoolWaiting);
+        });
         if (m_bStopping) return false;
         if (!m_queue.empty()) {
             item = std::move(m_queue.front());

@@ -1,7 +1,9 @@
 #pragma once
-// The one background sender of usage reports: a first-in-first-out queue served
-// by a few posting threads, so that reports go out side by side, each with its
-// own 5-second limit (PostReport). Callers never wait for the network.
+// The one background sender of usage reports: a first-in-first-out queue, each
+// report with its own 5-second limit (PostReport). Callers never wait for the
+// network. Reports go out one after another, in the order they were raised,
+// while few wait; a backlog of more than kOrderedBacklog (an apply of many
+// packages), the spool and the exit are posted kPostsAtOnce side by side.
 //
 // With a spool (ReportSpool), nothing is lost to a full queue or to the exit:
 // a report past the queue's bound goes to the spool; at exit the queue gets a
@@ -39,6 +41,7 @@ class CReportSender {
 public:
     static constexpr size_t kMaxWaitingReports = 256;
     static constexpr int kPostsAtOnce = 4;
+    static constexpr size_t kOrderedBacklog = 8;
     static constexpr std::chrono::milliseconds kExitWait{300};
 
     // The program's sender, made on first use and shut down at exit; its spool
@@ -87,8 +90,9 @@ private:
         std::optional<ReportSpool::Claim> claim;
     };
     void Start();
-    void Run();
-    bool TakeItem(std::unique_lock<std::mutex>& lock, Item& item);
+    void Run(int lane);
+    bool TakeItem(std::unique_lock<std::mutex>& lock, Item& item, int lane);
+    bool MayTake(int lane) const;
     void Post(Item& item, long limit, CURL* connection);
     void KeepForLater(const Item& item);
     // After a post: the first failure of a run says so once.

@@ -49,15 +49,38 @@ TEST_F(ReportTest, ReportsArePostedSideBySide) {
     ASSERT_TRUE(server.Start());
     ReportTarget target = ReportTarget::FromSettings();
     target.host = "localhost:" + std::to_string(server.port());
+    // A few go one after another; a backlog goes side by side.
+    struct Row {
+        int reports;
+        int mostInFlight;
+    } rows[] = {{static_cast<int>(CReportSender::kOrderedBacklog), 1},
+                {static_cast<int>(CReportSender::kOrderedBacklog) + 4 * CReportSender::kPostsAtOnce,
+                 CReportSender::kPostsAtOnce}};
+    for (const Row& row : rows) {
+        CReportSender sender;
+        arrived = 0;
+        mostInFlight = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < row.reports; ++i) sender.Enqueue("r\t", target);
+        ASSERT_TRUE(sender.Flush(std::chrono::seconds(30)));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(arrived, row.reports);
+        EXPECT_EQ(mostInFlight, row.mostInFlight) << row.reports << " reports";
+        if (row.mostInFlight > 1) {
+            EXPECT_LT(seconds, row.reports * 0.2 * 0.75) << "one at a time would take " << row.reports * 0.2 << " s";
+        }
+    }
+}
+
+TEST_F(ReportTest, AFewReportsArriveInTheOrderTheyWereRaised) {
+    RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
     CReportSender sender;
-    const int reports = 2 * CReportSender::kPostsAtOnce;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < reports; ++i) sender.Enqueue("r\t", target);
+    const ReportTarget target = ReportTarget::FromSettings();
+    for (size_t i = 0; i < CReportSender::kOrderedBacklog; ++i) sender.Enqueue("r" + std::to_string(i) + "\t", target);
     ASSERT_TRUE(sender.Flush(std::chrono::seconds(30)));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(arrived, reports);
-    EXPECT_EQ(mostInFlight, CReportSender::kPostsAtOnce);
-    EXPECT_LT(seconds, reports * 0.2 / 2) << "one at a time would take " << reports * 0.2 << " s";
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), CReportSender::kOrderedBacklog);
+    for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(ParseRequest(requests[i]).body, "r" + std::to_string(i) + "\t");
 }
 
 TEST_F(ReportTest, AReportKeepsTheTargetOfTheMomentItWasRaised) {
