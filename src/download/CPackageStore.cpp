@@ -256,6 +256,9 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
             dropStaged();
             return PackageOutcome{PackageOutcome::kFailed, "cannot copy " + final.filename().string()};
         }
+        // A rename between two links of one file (another run delivered the
+        // same store file) does nothing and leaves the hidden name behind.
+        ::unlink(partial.c_str());
     }
     return PackageOutcome{PackageOutcome::kDelivered, {}};
 }

@@ -98,8 +98,13 @@ void CReportSender::Shutdown(std::chrono::milliseconds limit) {
         if (m_bStopping) return;
         m_bHasDeadline = true;
         m_deadline = std::chrono::steady_clock::now() + limit;
-        // The spool's reports wait for the next run; the queue gets the moment.
+        // The spool's reports wait for the next run; of the queue, what one round
+        // of the lanes can take gets the moment, the rest waits in the spool.
         m_bSpoolWaiting = false;
+        while (m_spool && m_queue.size() > static_cast<size_t>(kPostsAtOnce)) {
+            left.push_back(std::move(m_queue.back()));
+            m_queue.pop_back();
+        }
         m_wake.notify_all();
         m_drained.wait_until(lock, m_deadline, [this] { return m_queue.empty() && m_nSending == 0; });
         m_bStopping = true;
@@ -207,9 +212,15 @@ void CReportSender::Post(Item& item, long limit, CURL* connection) {
         if (item.claim) m_spool->Delivered(*item.claim);
         return;
     }
-    // Cut off at exit: kept for the next run. A report that failed on its own
-    // is lost, as it always was; one from the spool goes back there.
-    if (item.claim || (m_abort && m_spool && CanEverSend(target))) KeepForLater(item);
+    // Cut off at exit (by the abort, or by the time limit the exit gave it):
+    // kept for the next run. A report that failed on its own is lost, as it
+    // always was; one from the spool goes back there.
+    bool exiting = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        exiting = m_bHasDeadline;
+    }
+    if (item.claim || (exiting && m_spool && CanEverSend(target))) KeepForLater(item);
 }
 
 void CReportSender::NoteOutcome(bool sent, const std::string& cause) {

@@ -6,9 +6,10 @@
 // packages), the spool and the exit are posted kPostsAtOnce side by side.
 //
 // With a spool (ReportSpool), nothing is lost to a full queue or to the exit:
-// a report past the queue's bound goes to the spool; at exit the queue gets a
-// short moment (kExitWait), then what is still waiting, and a post cut off
-// before its whole body went out, goes to the spool. The next run's
+// a report past the queue's bound goes to the spool; at exit the first
+// kPostsAtOnce waiting reports get a short moment (kExitWait), then what is
+// still waiting, and a post cut off before its whole body went out, goes to
+// the spool. The next run's
 // sender posts first (a spooled report that fails goes back to it). A post
 // whose body went out but whose answer did not come may have reached the
 // service: it is not kept, so that no report counts twice. A report that fails
@@ -73,9 +74,9 @@ public:
     // has failed), or `limit` has passed; true when nothing is left. Any thread
     // but a posting one.
     bool Flush(std::chrono::milliseconds limit);
-    // Exit: gives the queue at most `limit` in all, then cuts the posts in
-    // flight and ends the threads; what is left goes to the spool (or is
-    // dropped without one).
+    // Exit: gives the queue (with a spool, its first kPostsAtOnce reports) at
+    // most `limit` in all, then cuts the posts in flight and ends the threads;
+    // what is left goes to the spool (or is dropped without one).
     void Shutdown(std::chrono::milliseconds limit = kExitWait);
 
     // Reports waiting, not counting those in flight or in the spool.

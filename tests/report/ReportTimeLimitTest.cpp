@@ -41,47 +41,55 @@ TEST_F(ReportTest, AServerThatNeverStartsTlsHoldsTheSenderNotTheCaller) {
     EXPECT_LT(seconds, 7.5);
 }
 
-// The posting threads are held by a server that never speaks TLS; the queue
+// Every posting thread is held by a server that never speaks TLS; the queue
 // then fills. Without a spool its oldest reports are dropped; with one the
-// overflow waits there and goes out once the line is free, none lost.
+// overflow waits there, and so does the rest at exit: the next start sends
+// every report, none lost.
 TEST_F(ReportTest, AFullQueueDropsTheOldestWaitingReportUnlessASpoolKeepsThem) {
     for (bool withSpool : {false, true}) {
         SCOPED_TRACE(withSpool ? "with a spool" : "without a spool");
         RawTlsServer silent(s_trusted, RawTlsServer::Mode::SilentAfterAccept);
-        RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
         ASSERT_TRUE(silent.Start());
         ReportTarget stuck = ReportTarget::FromSettings();
         stuck.host = silent.host();
-        const ReportTarget target = ReportTarget::FromSettings();
 
         testsupport::TempDir spoolDir;
+        const auto spool = spoolDir.path() / "reports";
         platform::DebugOutputCapture capture;
-        auto sender = withSpool ? std::make_unique<CReportSender>(spoolDir.path() / "reports")
-                                : std::make_unique<CReportSender>();
-        // Each holds a posting thread for its 5 seconds.
-        for (int i = 0; i < CReportSender::kPostsAtOnce; ++i) sender->Enqueue("stuck\t", stuck);
-        for (int i = 0; i < 500 && sender->WaitingCount() > 0; ++i)
+        auto sender = withSpool ? std::make_unique<CReportSender>(spool) : std::make_unique<CReportSender>();
+        // Enough that every lane takes one and a backlog stays.
+        const size_t stuckCount = CReportSender::kPostsAtOnce + CReportSender::kOrderedBacklog + 1;
+        std::vector<std::string> all;
+        for (size_t i = 0; i < stuckCount; ++i) {
+            all.push_back("stuck " + std::to_string(i) + "\t");
+            sender->Enqueue(all.back(), stuck);
+        }
+        for (int i = 0; i < 500 && sender->WaitingCount() > CReportSender::kOrderedBacklog + 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(sender->WaitingCount(), 0u);
-        const int total = static_cast<int>(CReportSender::kMaxWaitingReports) + 2;
-        for (int i = 0; i < total; ++i) sender->Enqueue(Body(i), target);
+        ASSERT_EQ(sender->WaitingCount(), CReportSender::kOrderedBacklog + 1);
+        const int fresh = static_cast<int>(CReportSender::kMaxWaitingReports - CReportSender::kOrderedBacklog) + 1;
+        for (int i = 0; i < fresh; ++i) {
+            all.push_back(Body(i));
+            sender->Enqueue(all.back(), stuck);
+        }
         EXPECT_EQ(sender->WaitingCount(), CReportSender::kMaxWaitingReports);
         EXPECT_EQ(sender->SpooledCount(), withSpool ? 2u : 0u);
-        ASSERT_TRUE(sender->Flush(std::chrono::seconds(60)));
-
-        std::vector<std::string> bodies;
-        for (const std::string& request : server.Requests()) bodies.push_back(ParseRequest(request).body);
-        std::vector<std::string> expected;
-        for (int i = withSpool ? 0 : 2; i < total; ++i) expected.push_back(Body(i));
-        std::sort(bodies.begin(), bodies.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(bodies, expected);
-        EXPECT_EQ(sender->SpooledCount(), 0u);
         int dropLines = 0;
         for (const auto& line : capture.Lines()) dropLines += line.find("report queue full") != std::string::npos;
         EXPECT_EQ(dropLines, withSpool ? 0 : 2);
+        sender->Shutdown(std::chrono::milliseconds(100));
+        if (!withSpool) continue;
+
+        EXPECT_EQ(sender->SpooledCount(), all.size()) << "the queue, the overflow and the posts cut off";
         sender.reset();
-        m_server.reset();
+        RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
+        CReportSender next(spool);
+        ASSERT_TRUE(next.Flush(std::chrono::seconds(60)));
+        std::vector<std::string> bodies;
+        for (const std::string& request : server.Requests()) bodies.push_back(ParseRequest(request).body);
+        std::sort(bodies.begin(), bodies.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(bodies, all);
     }
 }
 
