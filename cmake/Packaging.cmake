@@ -111,7 +111,8 @@ set(CPACK_DEBIAN_KZDNFBOX_PACKAGE_SECTION utils)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the X11/Wayland
 # platform plugins and a font with the Chinese characters of the windows.
 set(CPACK_DEBIAN_KZDNFBOX_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
-set(CPACK_DEBIAN_KZDNFBOX_PACKAGE_RECOMMENDS "wine")
+# qt6-wayland: the window runs natively on a Wayland desktop (else through XWayland).
+set(CPACK_DEBIAN_KZDNFBOX_PACKAGE_RECOMMENDS "wine, qt6-wayland")
 set(CPACK_DEBIAN_KZDNFBOX_DESCRIPTION
   "patch box for Dungeon & Fighter (DNF) under Wine
 Browse a catalogue of patches for DNF (Dungeon & Fighter) by tab, search

@@ -6,6 +6,10 @@
 // KZ_BENCH_LIMIT_MS (default 30 s). With "--page-changes N" it then clicks two
 // tag tabs in turn N times and prints "page-change-ms <median of tab click to
 // tiles built>".
+// With "--page-turns N" it turns N pages forward instead, as the page bar's
+// next button does, each to its tiles shown with their icons, and prints
+// "rss-kb <turn> <VmRSS>" at the start and every 50 turns, "turn-ms <median>",
+// and at the end the answer cache's "wal-bytes <n> db-bytes <n>".
 // The settings come from KZDNFBOX_* variables, the folders from KZ_BENCH_DIR.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,12 +42,26 @@
 
 namespace {
 
-long PeakRssKb() {
+long StatusKb(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return -1;
+}
+
+long PeakRssKb() { return StatusKb("VmHWM:"); }
+
+// The picture the state store holds for a tool, as either shape of its icon
+// map offers it (the bench builds against both).
+template <typename Icons>
+IBitmapPtr IconOf(const Icons& icons, int32_t id) {
+    if constexpr (requires { icons.Find(id); }) {
+        return icons.Find(id);
+    } else {
+        auto found = icons.find(id);
+        return found == icons.end() ? nullptr : found->second;
+    }
 }
 
 // The page's tiles are built when the adapter holds the page and the view made its item windows.
@@ -67,8 +85,8 @@ bool PageWithIcons(CMainDlg& dlg) {
         if (!panel) return false;
         if (id == 0) continue;  // the promotion tile has no icon
         auto* pic = panel->FindChildByName2<soui::SImageWnd>("mod_pic");
-        auto icon = icons.find(id);
-        if (!pic || icon == icons.end() || pic->GetImage() != icon->second) return false;
+        IBitmapPtr icon = IconOf(icons, id);
+        if (!pic || !icon || pic->GetImage() != icon) return false;
     }
     return true;
 }
@@ -93,6 +111,60 @@ StartUp BeginStartUp(long) {
     return StartUp::Begin();
 }
 
+// The page the page bar shows as checked.
+int CheckedPage(CMainDlg& dlg) {
+    auto* bar = dlg.FindChildByName2<soui::SWindow>("wnd_page");
+    if (!bar) return 0;
+    for (soui::SWindow* button : bar->GetChildWindows())
+        if (button->IsClass("radio") && button->IsChecked()) return button->GetWindowText().toInt();
+    return 0;
+}
+
+// Clicks the page bar's button of `page`; false when it shows none.
+bool ClickPage(CMainDlg& dlg, int page) {
+    auto* bar = dlg.FindChildByName2<soui::SWindow>("wnd_page");
+    if (!bar) return false;
+    for (soui::SWindow* button : bar->GetChildWindows())
+        if (button->IsClass("radio") && button->IsVisible() && button->GetWindowText().toInt() == page)
+            return button->PerformClick();
+    return false;
+}
+
+std::uintmax_t FileBytes(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+// Turns `turns` pages forward; false when a page did not come.
+bool TurnPages(CMainDlg& dlg, int turns, const bool& late) {
+    std::vector<double> times;
+    std::printf("rss-kb 0 %ld\n", StatusKb("VmRSS:"));
+    std::fflush(stdout);
+    for (int turn = 1; turn <= turns; ++turn) {
+        const std::vector<int32_t> before = dlg.TileAdapter() ? dlg.TileAdapter()->m_ids : std::vector<int32_t>{};
+        QElapsedTimer click;
+        click.start();
+        if (!ClickPage(dlg, CheckedPage(dlg) + 1)) return false;
+        auto turned = [&before](CMainDlg& d) {
+            return TilesBuilt(d) && d.TileAdapter()->m_ids != before && PageWithIcons(d);
+        };
+        if (!WaitUntil(dlg, turned, late)) return false;
+        dlg.repaint();
+        times.push_back(static_cast<double>(click.nsecsElapsed()) / 1e6);
+        if (turn % 50 == 0) {
+            std::printf("rss-kb %d %ld\n", turn, StatusKb("VmRSS:"));
+            std::fflush(stdout);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) std::printf("turn-ms %.2f\n", times[times.size() / 2]);
+    const std::filesystem::path db = CAnswerCache::Program().file();
+    std::printf("wal-bytes %ju db-bytes %ju\n", FileBytes(db.string() + "-wal"), FileBytes(db));
+    std::fflush(stdout);
+    return true;
+}
+
 int LimitMs() {
     const char* limit = std::getenv("KZ_BENCH_LIMIT_MS");
     return limit && std::atoi(limit) > 0 ? std::atoi(limit) : 30000;
@@ -108,6 +180,7 @@ int main(int argc, char** argv) {
     platform::SetAnsiCodePage(platform::Settings::Get().codepage);
     CReportSender& reports = CReportSender::GetInstance();
     int pageChanges = argc == 3 && std::string(argv[1]) == "--page-changes" ? std::atoi(argv[2]) : 0;
+    const int pageTurns = argc == 3 && std::string(argv[1]) == "--page-turns" ? std::atoi(argv[2]) : 0;
     const char* dir = std::getenv("KZ_BENCH_DIR");
     if (!dir) return 2;
 
@@ -131,7 +204,8 @@ int main(int argc, char** argv) {
         dlg.ShowWindow(soui::SW_SHOWNORMAL);
         bool late = false;
         QTimer::singleShot(LimitMs(), [&late] { late = true; });
-        if (!WaitUntil(dlg, PageWithIcons, late)) {
+        const bool shown = WaitUntil(dlg, PageWithIcons, late);
+        if (!shown) {
             std::printf("first-page-ms none\n");
             std::fflush(stdout);
             dlg.DestroyWindow();
@@ -140,6 +214,19 @@ int main(int argc, char** argv) {
             dlg.repaint();  // drawn, not only built
             std::printf("first-page-ms %lld peak-rss-kb %ld\n", static_cast<long long>(sinceStart.elapsed()),
                         PeakRssKb());
+            std::fflush(stdout);
+        }
+
+        if (shown && pageTurns > 0) {
+            // The turns start from the answers, not from the cache.
+            const bool never = false;
+            WaitUntil(dlg, TilesBuilt, never);
+            bool turnLate = false;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, [&turnLate] { turnLate = true; });
+            limit.start(LimitMs() * 10);
+            if (!TurnPages(dlg, pageTurns, turnLate)) std::printf("turn none\n");
             std::fflush(stdout);
         }
 

@@ -141,7 +141,7 @@ bool WritePackage(const std::filesystem::path& file, const ToolRecord& tool, con
 // Tools beyond the demo's own, up to `toolCount`: spread over the tab tags and
 // the category tags, their files those of a demo tool (10,000 drawn icons and
 // archives would only slow the set-up down).
-void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId);
+void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId, bool ownIcons);
 
 }  // namespace
 
@@ -154,7 +154,7 @@ const std::vector<TagRecord>& DemoTabTags() {
     return tags;
 }
 
-CatalogueModel MakeDemoModel(int toolCount) {
+CatalogueModel MakeDemoModel(int toolCount, bool ownIcons) {
     CatalogueModel model;
     model.games = {{kDemoGameId, "DNF_CN", "地下城与勇士", "11256"}, {2, "DNF_TW", "地下城與勇士（台服）", "11300"}};
     model.tags = DemoTabTags();
@@ -179,13 +179,13 @@ CatalogueModel MakeDemoModel(int toolCount) {
         model.tools.push_back(MakeTool(id, name, category, {category}));
         ++id;
     }
-    AddGeneratedTools(model, toolCount, id);
+    AddGeneratedTools(model, toolCount, id, ownIcons);
     return model;
 }
 
 namespace {
 
-void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId) {
+void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId, bool ownIcons) {
     const size_t demoTools = model.tools.size();
     const auto& tabs = DemoTabTags();
     int id = firstId;
@@ -194,8 +194,10 @@ void AddGeneratedTools(CatalogueModel& model, int toolCount, int firstId) {
         const int category = kCategoryTags[static_cast<size_t>(id % 4)].tagId;
         ToolRecord tool = MakeTool(id, tab.tagName + "·扩展补丁" + std::to_string(n + 1), tab.tagId, {tab.tagId, category});
         const ToolRecord& twin = model.tools[n % demoTools];
-        tool.toolIconUrl = twin.toolIconUrl;
-        tool.picUrl = twin.picUrl;
+        if (!ownIcons) {
+            tool.toolIconUrl = twin.toolIconUrl;
+            tool.picUrl = twin.picUrl;
+        }
         tool.plugin.downloadPath = twin.plugin.downloadPath;
         tool.plugin.name = twin.plugin.name;
         model.tools.push_back(std::move(tool));
@@ -214,8 +216,17 @@ bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& 
         error = "cannot create " + packages.string() + ": " + ec.message();
         return false;
     }
-    CatalogueModel model = MakeDemoModel(options.toolCount);
+    CatalogueModel model = MakeDemoModel(options.toolCount, options.ownIconSize > 0);
     const size_t demoTools = MakeDemoModel().tools.size();
+    for (size_t i = demoTools; options.ownIconSize > 0 && i < model.tools.size(); ++i) {
+        const ToolRecord& tool = model.tools[i];
+        const double hue = static_cast<double>((tool.toolTagId * 47 + static_cast<int>(i)) % 360);
+        if (!WritePng(icons / ("tool_" + std::to_string(tool.toolInfoId) + ".png"),
+                      PaintToolIcon(options.ownIconSize, hue, static_cast<int>(i)))) {
+            error = "cannot write the icon of tool " + std::to_string(tool.toolInfoId);
+            return false;
+        }
+    }
     for (size_t i = 0; i < demoTools; ++i) {
         ToolRecord& tool = model.tools[i];
         const double hue = static_cast<double>((tool.toolTagId * 47) % 360);

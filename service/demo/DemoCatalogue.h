@@ -20,6 +20,9 @@ struct DemoOptions {
     // Tools in all; beyond the demo's own, generated tools share the demo tools'
     // icon and package files (for benchmarks of large catalogues). 0 = the demo's own.
     int toolCount = 0;
+    // > 0: every generated tool gets an icon file of its own, this many pixels
+    // square (for benchmarks of what a window holds while it is browsed).
+    int ownIconSize = 0;
 };
 
 inline constexpr int kDemoGameId = 1;
@@ -29,8 +32,9 @@ inline constexpr int kLargeToolId = 1066;
 const std::vector<TagRecord>& DemoTabTags();
 
 // The catalogue without files (for tests that need only the records), with at
-// least `toolCount` tools (see DemoOptions).
-CatalogueModel MakeDemoModel(int toolCount = 0);
+// least `toolCount` tools (see DemoOptions). With `ownIcons` the tools beyond
+// the demo's own name icon files of their own.
+CatalogueModel MakeDemoModel(int toolCount = 0, bool ownIcons = false);
 // Writes the whole data folder; false with a message when a file cannot be written.
 bool GenerateDemoCatalogue(const std::filesystem::path& dir, const DemoOptions& options, std::string& error);
 

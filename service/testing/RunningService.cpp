@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "service/demo/DemoCatalogue.h"
 #include "support/TempDir.h"
@@ -20,19 +21,20 @@ struct SharedFiles {
     std::string error;
 };
 
-// One data folder per large-package size and tool count, each with its
-// authority, made once per process.
-const SharedFiles& Shared(int largePackageMb, int toolCount) {
+// One data folder per large-package size, tool count and icon size, each with
+// its authority, made once per process.
+const SharedFiles& Shared(int largePackageMb, int toolCount, int ownIconSize) {
     static std::mutex mutex;
-    static std::map<std::pair<int, int>, SharedFiles> cache;
+    static std::map<std::tuple<int, int, int>, SharedFiles> cache;
     std::lock_guard lock(mutex);
-    SharedFiles& files = cache[{largePackageMb, toolCount}];
+    SharedFiles& files = cache[{largePackageMb, toolCount, ownIconSize}];
     if (files.dir) return files;
     files.dir = std::make_unique<testsupport::TempDir>();
     files.dataDir = *files.dir / "data";
     DemoOptions options;
     options.largePackageMb = largePackageMb;
     options.toolCount = toolCount;
+    options.ownIconSize = ownIconSize;
     files.ok = !files.dir->path().empty() &&
                GenerateDemoCatalogue(files.dataDir, options, files.error) &&
                testsupport::MakePki(*files.dir / "pki", files.pki, "KZ Service Test CA");
@@ -56,7 +58,7 @@ RunningService::~RunningService() {
 }
 
 bool RunningService::Start() {
-    const SharedFiles& shared = Shared(m_options.largePackageMb, m_options.toolCount);
+    const SharedFiles& shared = Shared(m_options.largePackageMb, m_options.toolCount, m_options.ownIconSize);
     if (!shared.ok) {
         m_error = shared.error;
         return false;

@@ -25,6 +25,7 @@ namespace service::testing {
 struct RunningServiceOptions {
     int largePackageMb = 0;                        // > 0: tool kLargeToolId gets an NPK this large
     int toolCount = 0;                             // > 0: the catalogue is filled up to this many tools
+    int ownIconSize = 0;                           // > 0: each filled-up tool has an icon of its own, this size
     std::string signingKey = "KZTEST0123456789ABCD";  // 20 characters; empty refuses every report
     bool untrustedCert = false;                    // serve a leaf of an authority caFile() does not hold
     bool gamePathPort = true;                      // also serve the game-path query

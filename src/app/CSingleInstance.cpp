@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kShowRequest[] = "show\n";
+constexpr char kShowRequest[] = "show";
 constexpr int kSocketWaitMs = 1000;
+// "show", then the launcher's tokens of the second start: " xdg=T" and " x11=T".
+constexpr qint64 kLongestRequest = 1200;
 
 // A folder only this user may use: ours and not open to others.
 bool IsPrivateFolder(const fs::path& dir) {
@@ -58,15 +60,41 @@ bool CSingleInstance::CheckSingleInstance() {
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) return true;
     ::close(m_lockFd);
     m_lockFd = -1;
-    AskFirstToShow(SocketPath());
+    AskFirstToShow(SocketPath(), soui::TokensFromEnvironment());
     return false;
 }
 
-bool CSingleInstance::AskFirstToShow(const fs::path& socketPath) {
+std::string CSingleInstance::ShowRequest(const soui::ActivationTokens& tokens) {
+    std::string line = kShowRequest;
+    if (soui::IsActivationToken(tokens.xdg)) line += " xdg=" + tokens.xdg;
+    if (soui::IsActivationToken(tokens.x11)) line += " x11=" + tokens.x11;
+    return line + "\n";
+}
+
+std::optional<soui::ActivationTokens> CSingleInstance::ParseShowRequest(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (line.substr(0, 4) != kShowRequest) return std::nullopt;
+    line.remove_prefix(4);
+    soui::ActivationTokens tokens;
+    while (!line.empty()) {
+        if (line.front() != ' ') return std::nullopt;
+        line.remove_prefix(1);
+        const std::string_view field = line.substr(0, line.find(' '));
+        line.remove_prefix(field.size());
+        const std::string_view value = field.substr(std::min<size_t>(4, field.size()));
+        // A field that is not a token is dropped; the window still comes.
+        if (!soui::IsActivationToken(value)) continue;
+        if (field.substr(0, 4) == "xdg=") tokens.xdg = value;
+        else if (field.substr(0, 4) == "x11=") tokens.x11 = value;
+    }
+    return tokens;
+}
+
+bool CSingleInstance::AskFirstToShow(const fs::path& socketPath, const soui::ActivationTokens& tokens) {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath.string()));
     if (!socket.waitForConnected(kSocketWaitMs)) return false;
-    socket.write(kShowRequest);
+    socket.write(QByteArray::fromStdString(ShowRequest(tokens)));
     bool sent = socket.waitForBytesWritten(kSocketWaitMs);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kSocketWaitMs);
@@ -101,12 +129,13 @@ void CSingleInstance::OnConnection() {
 
 void CSingleInstance::OnRequest(QLocalSocket* socket) {
     while (socket->canReadLine()) {
-        QByteArray line = socket->readLine(64);
-        if (line == kShowRequest && m_pWnd && m_pWnd->IsWindow()) {
+        const QByteArray line = socket->readLine(kLongestRequest);
+        auto tokens = ParseShowRequest(std::string_view(line.constData(), size_t(line.size())));
+        if (tokens && m_pWnd && m_pWnd->IsWindow()) {
             // Restored too: a player who starts the program again wants to see it.
-            m_pWnd->BringToFront();
+            m_pWnd->BringToFront(*tokens);
         }
     }
     // Anything longer than a request is not one; drop the peer.
-    if (socket->bytesAvailable() > 64) socket->abort();
+    if (socket->bytesAvailable() > kLongestRequest) socket->abort();
 }

@@ -3,11 +3,18 @@
 // session's runtime folder ($XDG_RUNTIME_DIR): a lock file that the first
 // instance holds for its whole life, and a local socket on which it takes
 // "show" requests once its main window is up. A second start asks the first
-// to show its main window and ends; while the first is still starting (no
-// socket yet) the second ends without any visible effect.
+// to show its main window, handing over the activation tokens its launcher
+// gave it (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID) so that the window system
+// lets the first window come forward, and ends; while the first is still
+// starting (no socket yet) the second ends without any visible effect.
 #include <QPointer>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "toolkit/qt/WindowActivation.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -38,10 +45,17 @@ public:
     static std::filesystem::path DefaultDir();
     std::filesystem::path SocketPath() const;
 
+    // The request line: "show", then " xdg=TOKEN" and " x11=ID" for the tokens
+    // that are tokens (IsActivationToken), then a line feed.
+    static std::string ShowRequest(const soui::ActivationTokens& tokens);
+    // The tokens of a request line; nullopt when it is no show request. A
+    // field that is no token is left out.
+    static std::optional<soui::ActivationTokens> ParseShowRequest(std::string_view line);
+    static bool AskFirstToShow(const std::filesystem::path& socketPath, const soui::ActivationTokens& tokens);
+
 private:
     void OnConnection();
     void OnRequest(QLocalSocket* socket);
-    static bool AskFirstToShow(const std::filesystem::path& socketPath);
 
     std::filesystem::path m_dir;
     int m_lockFd = -1;

@@ -38,6 +38,10 @@ bool IsDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// The log may grow to this before it is written back and cut; answers
+// are large, so a checkpoint every few megabytes keeps it from growing far.
+constexpr uint64_t kWalLimitBytes = 6ull << 20;
+
 uint64_t FileSize(const fs::path& file) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(file, ec);
@@ -153,8 +157,30 @@ bool CAnswerCache::Prepare(std::string& cause, bool& damaged) {
     }
     if ((rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, "turning on its log");
+    if ((rc = BoundTheLog()) != SQLITE_OK) return fail(rc, "bounding its log");
     if ((rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "making its tables");
     return true;
+}
+
+uint64_t CAnswerCache::WalLimitBytes() const { return std::min(kWalLimitBytes, m_boundBytes / 4); }
+
+int64_t CAnswerCache::Pragma(const char* name) {
+    SqliteStatement pragma(m_db, (std::string("PRAGMA ") + name).c_str());
+    return pragma.Step() == SQLITE_ROW ? pragma.Integer(0) : -1;
+}
+
+// SQLite counts its checkpoint interval in pages: at 64 KiB a page its
+// default of 1000 lets the log reach 64 MB, whatever the cache's bound.
+int CAnswerCache::BoundTheLog() {
+    const int64_t pageSize = Pragma("page_size");
+    if (pageSize <= 0) return SQLITE_ERROR;
+    const int64_t limit = static_cast<int64_t>(WalLimitBytes());
+    const int64_t pages = std::max<int64_t>(1, limit / pageSize);
+    // Each answer is read once when it is needed: a small page cache serves,
+    // where SQLite's default would fill 2 MB as the file grows.
+    const std::string pragmas = "PRAGMA wal_autocheckpoint=" + std::to_string(pages) +
+                                "; PRAGMA journal_size_limit=" + std::to_string(limit) + "; PRAGMA cache_size=-512";
+    return sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr);
 }
 
 bool CAnswerCache::EnsureOpen() {
@@ -188,20 +214,36 @@ void CAnswerCache::NoteFailure(int rc, const char* what) {
     platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
 }
 
+uint64_t CAnswerCache::PagesInUseBytes() {
+    const int64_t pageSize = Pragma("page_size"), pages = Pragma("page_count"), free = Pragma("freelist_count");
+    if (pageSize <= 0 || pages < 0 || free < 0) return 0;
+    return static_cast<uint64_t>(pages - free) * static_cast<uint64_t>(pageSize);
+}
+
+// What the cache takes on disk once its free pages are given back: the pages
+// in use and a log at its limit. The oldest answers go until that fits.
 bool CAnswerCache::DropPastBound() {
-    SqliteStatement total(m_db, "SELECT COALESCE(SUM(size), 0) FROM answers");
-    if (total.Step() != SQLITE_ROW) return false;
-    int64_t excess = total.Integer(0) - static_cast<int64_t>(m_boundBytes);
-    if (excess <= 0) return false;
-    std::vector<int64_t> dropped;
-    SqliteStatement oldest(m_db, "SELECT rowid, size FROM answers ORDER BY arrived, rowid");
-    while (excess > 0 && oldest.Step() == SQLITE_ROW) {
-        dropped.push_back(oldest.Integer(0));
-        // A size comes from the file: one out of 0 .. excess must not overflow the count.
-        excess -= std::clamp<int64_t>(oldest.Integer(1), 0, excess);
+    bool dropped = false;
+    while (PagesInUseBytes() + WalLimitBytes() > m_boundBytes) {
+        SqliteStatement oldest(m_db, "SELECT rowid FROM answers ORDER BY arrived, rowid LIMIT 1");
+        if (oldest.Step() != SQLITE_ROW) break;
+        if (SqliteStatement(m_db, "DELETE FROM answers WHERE rowid = ?1").Bind(1, oldest.Integer(0)).Step() != SQLITE_DONE)
+            break;
+        dropped = true;
     }
-    for (int64_t rowid : dropped) SqliteStatement(m_db, "DELETE FROM answers WHERE rowid = ?1").Bind(1, rowid).Step();
-    return !dropped.empty();
+    return dropped;
+}
+
+void CAnswerCache::KeepOnDiskWithinBound(bool dropped) {
+    const uint64_t wal = FileSize(WithSuffix(m_file, "-wal"));
+    const bool pastBound = FileSize(m_file) + wal > m_boundBytes;
+    // Free pages (replaced or dropped answers) go back to the file system; the
+    // file shrinks when the log is written back.
+    if (dropped || pastBound) sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    // One large answer can carry the log past its limit before a checkpoint; cut it back now.
+    // Another process reading keeps the log: it is cut at a later store.
+    if (dropped || pastBound || wal > WalLimitBytes())
+        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 }
 
 bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::string_view body) {
@@ -226,8 +268,7 @@ bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::
         NoteFailure(rc, "keeping an answer");
         return false;
     }
-    // A replaced answer's pages are reused by the next; only the bound gives space back.
-    if (dropped) sqlite3_exec(m_db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+    KeepOnDiskWithinBound(dropped);
     return true;
 }
 

@@ -4,7 +4,9 @@
 // reached. It holds every usable catalogue answer under its exact request
 // (endpoint and form body) with its arrival time and the code page it was read
 // under, the game-path answer, and the package records seen per tool id and
-// version. Past its size bound the oldest answers are dropped.
+// version. Its size bound holds for what it takes on disk, the database file
+// with its write-ahead log: past it the oldest answers are dropped, and the log
+// is written back and cut every few megabytes (at most a quarter of the bound).
 //
 // The cache is never required. The database is opened on first use; a folder
 // that cannot be made or a file that cannot be opened disables the cache with
@@ -76,8 +78,19 @@ private:
     void Disable(const std::string& cause);
     // A write or read failed with `rc`: a damaged file is set aside for a new one.
     void NoteFailure(int rc, const char* what);
+    // The log's limit: a few megabytes, at most a quarter of the bound.
+    uint64_t WalLimitBytes() const;
+    // The value of a PRAGMA that answers with a number; -1 when it fails.
+    int64_t Pragma(const char* name);
+    // Sets the checkpoint interval and the log's size limit from the page size.
+    int BoundTheLog();
+    // The database's pages that hold data, in bytes.
+    uint64_t PagesInUseBytes();
     // True when answers were dropped.
     bool DropPastBound();
+    // After a store: gives free pages back and cuts the log when the cache
+    // takes more than its bound on disk or the log is past its limit.
+    void KeepOnDiskWithinBound(bool dropped);
 
     std::filesystem::path m_file;
     uint64_t m_boundBytes;

@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
+#include "selection/ConflictRule.h"
 
 namespace fs = std::filesystem;
 
@@ -30,17 +31,12 @@ std::string ToolLabel(int32_t id) {
     return label;
 }
 
-// The window's conflict rule, in selection order: a tool conflicts with the tools
-// chosen before it that name it in their conflict lists. Empty when none do.
+// The catalogue's conflict rule over the selection, in its order: one line per
+// pair. Empty when none conflict.
 std::string FindConflicts(const std::vector<int32_t>& ids) {
-    const auto& tools = CAppData::GetInstance().m_mapTileTools;
     std::string message;
-    for (size_t i = 0; i < ids.size(); ++i)
-        for (size_t j = 0; j < i; ++j) {
-            auto it = tools.find(ids[j]);
-            if (it != tools.end() && it->second.conflictToolInfoIds.count(ids[i]))
-                message += "\n  " + ToolLabel(ids[i]) + " conflicts with " + ToolLabel(ids[j]);
-        }
+    for (const auto& [earlier, later] : ConflictingPairs(ids, ConflictListsOf(CAppData::GetInstance().m_mapTileTools)))
+        message += "\n  " + ToolLabel(later) + " conflicts with " + ToolLabel(earlier);
     return message;
 }
 

@@ -33,19 +33,43 @@ std::vector<int32_t> PackagesWithOutput() {
     return ids;
 }
 
-// The game folder status and remove check the ledger's records against;
-// empty when the game is not found.
+}  // namespace
+
 fs::path CurrentGameFolder() {
     ResolveGameFolder(CDownloadModule::get_instance().m_client);
     const std::u16string& gameDir = CAppData::GetInstance().m_strGameDir;
     return gameDir.empty() ? fs::path() : NativePath(gameDir);
 }
 
-}  // namespace
+std::string PatchLabel(const DeployedPatch& patch) {
+    std::string label = std::to_string(patch.toolId) + "  " + CliConsole::EscapeForTerminal(patch.package);
+    if (!patch.title.empty() && patch.title != patch.package) label += " (" + CliConsole::EscapeForTerminal(patch.title) + ")";
+    return label;
+}
+
+std::string PatchStatusText(const DeployedPatchStatus& status, const std::vector<DeployedPatchStatus>& all) {
+    const DeployedPatch& patch = status.patch;
+    auto nameOf = [&](int32_t id) {
+        for (const DeployedPatchStatus& other : all)
+            if (other.patch.toolId == id) return PatchLabel(other.patch);
+        return std::to_string(id);
+    };
+    std::string text = PatchLabel(patch) + "  version " + (patch.version.empty() ? "unknown" : patch.version) +
+                       (patch.pinned ? "  pinned" : "") + "  in " + patch.imagePacks.string();
+    for (const DeployedFileStatus& file : status.files) {
+        text += "\n  " + std::string(DeployFileStateText(file.state)) + "  " + CliConsole::EscapeForTerminal(file.file.name) +
+                "  " + std::to_string(file.file.size) + " bytes  sha256 " + file.file.sha256;
+        text += file.coveredBy ? "  covered by " + nameOf(file.coveredBy) : "  in the game";
+    }
+    return text;
+}
 
 int DeployAfterApply(CliConsole& console) {
     ResolveGameFolder(CDownloadModule::get_instance().m_client);
-    DeployReport report = DeployAfterInstall(PackagesWithOutput());
+    const std::vector<int32_t> delivered = PackagesWithOutput();
+    // Named before anything is placed; the patch applied now goes on top, as the window's default.
+    for (const std::string& line : OverlapLines(delivered)) console.Note("overlap: " + CliConsole::EscapeForTerminal(line));
+    DeployReport report = DeployAfterInstall(delivered);
     for (const std::string& line : report.lines) console.Out("deployed " + line);
     switch (report.outcome) {
         case DeployReport::Outcome::Deployed:
@@ -73,18 +97,7 @@ int RunStatus(const CliOptions&, CliConsole& console) {
         return kExitLedgerDamaged;
     }
     if (patches.empty()) console.Out("no patch is deployed in the game");
-    for (const DeployedPatchStatus& status : patches) {
-        const DeployedPatch& patch = status.patch;
-        std::string note = patch.state == DeployedPatch::State::Deploying  ? "  (a deploy was interrupted)"
-                           : patch.state == DeployedPatch::State::Removing ? "  (a remove was interrupted)"
-                                                                          : "";
-        console.Out(std::to_string(patch.toolId) + "  " + patch.package + "  version " + patch.version + "  in " +
-                    patch.imagePacks.string() + note);
-        for (const DeployedFileStatus& file : status.files)
-            console.Out(std::string("  ") + DeployFileStateText(file.state) + "  " + file.file.name + "  " +
-                        std::to_string(file.file.size) + " bytes  sha256 " + file.file.sha256 +
-                        (file.file.replacedSha256.empty() ? "" : "  replaced " + file.file.replacedSha256));
-    }
+    for (const DeployedPatchStatus& status : patches) console.Out(PatchStatusText(status, patches));
     return kExitOk;
 }
 

@@ -22,7 +22,8 @@ bool IsDecimalId(const std::string& text) {
 
 // The commands that ask the catalogue service, and so may use the answer cache.
 bool UsesCatalogue(CliCommand command) {
-    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply;
+    return command == CliCommand::Tags || command == CliCommand::Page || command == CliCommand::Apply ||
+           command == CliCommand::Export || command == CliCommand::Import;
 }
 
 CliCommand CommandOf(const std::string& word) {
@@ -32,6 +33,29 @@ CliCommand CommandOf(const std::string& word) {
 }
 
 bool IsHelpWord(const std::string& word) { return word == "--help" || word == "-h"; }
+
+// The commands that take a list of tool ids.
+bool TakesIds(CliCommand command) {
+    switch (command) {
+        case CliCommand::Apply:
+        case CliCommand::Remove:
+        case CliCommand::Verify:
+        case CliCommand::Repair:
+        case CliCommand::Update: return true;
+        default: return false;
+    }
+}
+
+// The commands that take one tool id.
+bool TakesOneId(CliCommand command) {
+    return command == CliCommand::Prefer || command == CliCommand::Pin || command == CliCommand::Unpin ||
+           command == CliCommand::Rollback;
+}
+
+// The commands that take --all in place of the ids.
+bool TakesAll(CliCommand command) {
+    return command == CliCommand::Remove || command == CliCommand::Repair || command == CliCommand::Update;
+}
 
 }  // namespace
 
@@ -109,13 +133,24 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
             options.confirmed = true;
         } else if (options.command == CliCommand::Apply && word == "--deploy") {
             options.deploy = true;
-        } else if (options.command == CliCommand::Remove && word == "--all") {
+        } else if (TakesAll(options.command) && word == "--all") {
             options.all = true;
-        } else if ((options.command == CliCommand::Apply || options.command == CliCommand::Remove) && !haveIds &&
-                   word.rfind("--", 0) != 0) {
+        } else if (options.command == CliCommand::Import && word == "--replace") {
+            options.replace = true;
+        } else if (options.command == CliCommand::Import && word == "--dry-run") {
+            options.dryRun = true;
+        } else if ((options.command == CliCommand::Export || options.command == CliCommand::Import) &&
+                   options.target.empty() && !word.empty() && word.rfind("--", 0) != 0) {
+            // A share code or a file name; which one is for the reader to tell.
+            options.target = word;
+        } else if ((TakesIds(options.command) || TakesOneId(options.command)) && !haveIds && word.rfind("--", 0) != 0) {
             haveIds = true;
             if (!ParseIdList(word, options.ids)) {
                 error = "the selection must be tool ids joined by \",\" (for example 12,7,30)";
+                return false;
+            }
+            if (TakesOneId(options.command) && options.ids.size() != 1) {
+                error = "give one tool id";
                 return false;
             }
         } else {
@@ -125,9 +160,19 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions& options, 
     }
     // A command's help runs nothing, so what the command itself needs is not asked for.
     if (options.help || options.command == CliCommand::Help) return true;
-    if (options.command == CliCommand::Remove && haveIds == options.all) {
-        error = options.all ? "give either the tool ids or --all, not both"
-                            : "remove needs the tool ids of the patches to take out (see the status command), or --all";
+    if (TakesAll(options.command) && options.command != CliCommand::Verify && haveIds == options.all) {
+        const std::string name = options.command == CliCommand::Remove   ? "remove needs the tool ids of the patches to take out"
+                                 : options.command == CliCommand::Repair ? "repair needs the tool ids of the patches to repair"
+                                                                          : "update needs the tool ids of the patches to update";
+        error = options.all ? "give either the tool ids or --all, not both" : name + " (see the status command), or --all";
+        return false;
+    }
+    if (TakesOneId(options.command) && !haveIds) {
+        error = "give the tool id of a deployed patch (see the status command)";
+        return false;
+    }
+    if (options.command == CliCommand::Import && options.target.empty()) {
+        error = "import needs a share code or the name of a set file (see the export command)";
         return false;
     }
     if (options.offline && options.noCache) {

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache };
+enum class CliCommand {
+    None, Help, Version, Tags, Page, Apply, Clear, Info, Status, Remove, Cache,
+    Verify, Repair, Prefer, Pin, Unpin, Updates, Update, Rollback, Export, Import,
+};
 
 struct CliOptions {
     CliCommand command = CliCommand::None;
@@ -18,10 +21,13 @@ struct CliOptions {
     std::vector<int32_t> ids; // the selection, in the order given
     bool confirmed = false;   // clear --yes
     bool deploy = false;      // apply --deploy
-    bool all = false;         // remove --all: every deployed patch
+    bool all = false;         // remove, repair, update --all: every deployed patch
     bool offline = false;     // --offline: answers only from the answer cache
     bool noCache = false;     // --no-cache: the answer cache is not used
     bool clearCache = false;  // cache clear
+    std::string target;       // export FILE; import CODE|FILE
+    bool replace = false;     // import --replace: the set alone stays in the game
+    bool dryRun = false;      // import --dry-run: the plan only
 };
 
 // False with a message in `error` for an unknown command or option, a missing

@@ -23,6 +23,16 @@ int RunCommand(const CliOptions& options, CliConsole& console) {
     case CliCommand::Status: return RunStatus(options, console);
     case CliCommand::Remove: return RunRemove(options, console);
     case CliCommand::Cache: return RunCache(options, console);
+    case CliCommand::Export: return RunExport(options, console);
+    case CliCommand::Import: return RunImport(options, console);
+    case CliCommand::Verify: return RunVerify(options, console);
+    case CliCommand::Repair: return RunRepair(options, console);
+    case CliCommand::Prefer: return RunPrefer(options, console);
+    case CliCommand::Pin:
+    case CliCommand::Unpin: return RunPin(options, console);
+    case CliCommand::Rollback: return RunRollback(options, console);
+    case CliCommand::Updates: return RunUpdates(options, console);
+    case CliCommand::Update: return RunUpdate(options, console);
     case CliCommand::Help:
     case CliCommand::Version:
     case CliCommand::None: break;

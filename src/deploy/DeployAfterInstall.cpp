@@ -4,7 +4,7 @@
 
 #include "state/CAppData.h"
 #include "deploy/CGameDeployer.h"
-#include "env/IsProcessRunning.h"
+#include "deploy/GameRefusal.h"
 #include "env/LocalFolders.h"
 #include "platform/NativePath.h"
 #include "platform/DebugOutput.h"
@@ -20,21 +20,68 @@ std::string Utf8FromAnsi(const std::string& ansi) { return platform::WideToUtf8(
 
 }  // namespace
 
+bool IsForcedUpdate(const std::string& forceUpdate) {
+    std::string word;
+    for (char c : forceUpdate) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return word == "1" || word == "true" || word == "yes";
+}
+
+DeployPackage PackageToDeploy(const PluginInfo& plugin) {
+    CAppData& app = CAppData::GetInstance();
+    auto tool = app.m_mapTileTools.find(plugin.toolInfoId);
+    const std::string title = tool == app.m_mapTileTools.end() ? std::string() : Utf8FromAnsi(tool->second.toolName);
+    return {plugin.toolInfoId, Utf8FromAnsi(plugin.name), Utf8FromAnsi(plugin.version),
+            NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name)), title, IsForcedUpdate(plugin.forceUpdate)};
+}
+
 fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), platform::DataHome()) / "deploy"; }
 
 bool DeployToGameSetting() { return platform::Settings::Get().DeployToGame(); }
+
+std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered) {
+    CAppData& app = CAppData::GetInstance();
+    if (app.m_strGameDir.empty()) return {};
+    std::map<int32_t, PluginInfo> packages;
+    {
+        auto guard = app.LockPluginInfo();
+        packages = app.m_mapPluginInfo;
+    }
+    std::vector<DeployPackage> incoming;
+    std::map<int32_t, std::string> names;
+    for (int32_t id : delivered) {
+        auto it = packages.find(id);
+        if (it == packages.end()) continue;
+        incoming.push_back(PackageToDeploy(it->second));
+        names[id] = incoming.back().title.empty() ? incoming.back().name : incoming.back().title;
+    }
+    CGameDeployer deployer(DeployDataFolder(), NativePath(app.m_strGameDir));
+    std::vector<FileOverlap> overlaps;
+    std::vector<DeployedPatchStatus> deployed;
+    std::string error;
+    if (!deployer.FindOverlaps(incoming, overlaps, error) || !deployer.Status(deployed, error)) return {};
+    for (const DeployedPatchStatus& status : deployed)
+        names[status.patch.toolId] = status.patch.title.empty() ? status.patch.package : status.patch.title;
+    std::vector<std::string> lines;
+    for (const FileOverlap& overlap : overlaps) {
+        std::vector<int32_t> order = overlap.deployed;
+        order.insert(order.end(), overlap.incoming.begin(), overlap.incoming.end());
+        std::string line = overlap.name + ":";
+        for (size_t i = 0; i < order.size(); ++i)
+            line += (i ? " under " : " ") + std::to_string(order[i]) + " (" + names[order[i]] + ")";
+        line += "; " + std::to_string(order.back()) + " goes on top";
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
     using Outcome = DeployReport::Outcome;
     DeployReport report;
     CAppData& app = CAppData::GetInstance();
-    if (IsProcessRunning(u"DNF.exe")) {
-        report.outcome = Outcome::GameRunning;
-        report.error = "the game is running (DNF.exe)";
-    } else if (app.m_strGameDir.empty()) {
-        report.outcome = Outcome::GameNotFound;
-        report.error = "the game folder was not found";
-    }
+    const GameRefusal refusal = CheckGameForChange(app.m_strGameDir.empty() ? fs::path() : NativePath(app.m_strGameDir));
+    if (refusal == GameRefusal::GameRunning) report.outcome = Outcome::GameRunning;
+    if (refusal == GameRefusal::GameNotFound) report.outcome = Outcome::GameNotFound;
+    report.error = GameRefusalText(refusal);
     if (report.outcome != Outcome::Deployed) {
         platform::OutputDebugStringA("deploy refused: " + report.error);
         return report;
@@ -50,8 +97,7 @@ DeployReport DeployAfterInstall(const std::vector<int32_t>& delivered) {
         auto it = packages.find(id);
         if (it == packages.end()) continue;
         const PluginInfo& plugin = it->second;
-        DeployPackage package{id, Utf8FromAnsi(plugin.name), Utf8FromAnsi(plugin.version),
-                              NativePath(app.m_strDnfModDir + platform::AnsiToWide(plugin.name))};
+        DeployPackage package = PackageToDeploy(plugin);
         std::string error;
         std::vector<std::string> placed;
         std::string line = package.name + ":";

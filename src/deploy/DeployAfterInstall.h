@@ -8,6 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/PluginInfo.h"
+#include "deploy/CGameDeployer.h"
+
+// The catalogue's forceUpdate is set: "1", "true" or "yes", any letter case.
+bool IsForcedUpdate(const std::string& forceUpdate);
+
+// A delivered package of the package map as the deployer takes it: its output
+// folder, its version and forceUpdate, and the catalogue's name of its tool
+// (when the state store has the tool).
+DeployPackage PackageToDeploy(const PluginInfo& plugin);
+
 // The folder of the ledger and the kept files for this program.
 std::filesystem::path DeployDataFolder();
 
@@ -21,6 +32,12 @@ struct DeployReport {
     std::vector<std::string> lines;  // per package: "<name>: <files>" or its failure (UTF-8)
     std::string error;               // the first failure
 };
+
+// The overlaps that deploying `delivered` (tool ids of the package map, in
+// that order) would make, each as one line: "<file>: <id> (<name>) under
+// <id> (<name>) ...; <id> goes on top" (UTF-8). Empty when there are none or
+// the game is not known.
+std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered);
 
 // Deploys the packages `delivered` (tool ids of CAppData::m_mapPluginInfo) into
 // CAppData::m_strGameDir. Refuses while "DNF.exe" runs and when the game folder

@@ -5,7 +5,7 @@ namespace {
 int Weight(DeployFileState state) {
     switch (state) {
         case DeployFileState::Intact: return 0;
-        case DeployFileState::NotInGame: return 1;
+        case DeployFileState::Covered: return 1;
         case DeployFileState::Missing: return 2;
         case DeployFileState::Changed: return 3;
     }
@@ -17,7 +17,7 @@ int Weight(DeployFileState state) {
 const char* DeployFileStateText(DeployFileState state) {
     switch (state) {
         case DeployFileState::Intact: return "intact";
-        case DeployFileState::NotInGame: return "not in game";
+        case DeployFileState::Covered: return "covered";
         case DeployFileState::Missing: return "missing";
         case DeployFileState::Changed: return "changed";
     }

@@ -1,6 +1,6 @@
 #include "deploy/RemoveFromGame.h"
 
-#include "env/IsProcessRunning.h"
+#include "deploy/GameRefusal.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -8,9 +8,11 @@ namespace {
 const char* ActionText(RemovedFile::Action action) {
     switch (action) {
         case RemovedFile::Action::Deleted: return "deleted";
-        case RemovedFile::Action::Restored: return "restored the file it replaced";
+        case RemovedFile::Action::Restored: return "restored the file under it";
         case RemovedFile::Action::AlreadyGone: return "not in the game";
-        case RemovedFile::Action::LeftChanged: return "changed since it was placed; left as it is";
+        case RemovedFile::Action::LeftChanged:
+            return "changed since it was placed (a game update or repair?); left as it is";
+        case RemovedFile::Action::Uncovered: return "was covered by another patch; its layer is dropped";
         case RemovedFile::Action::Failed: return "could not be put back; left as it is";
     }
     return "?";
@@ -23,22 +25,21 @@ bool LeftInGame(const RemovedFile& file) {
 }  // namespace
 
 std::string RemovedFileLine(const RemovedFile& file) {
-    return std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action) +
-           (file.cause.empty() ? "" : " (" + file.cause + ")");
+    std::string line = std::to_string(file.toolId) + "  " + file.name + ": " + ActionText(file.action);
+    if (file.action == RemovedFile::Action::Restored)
+        line += file.restored ? " (the file of patch " + std::to_string(file.restored) + ")" : " (the game's own file)";
+    if (file.action == RemovedFile::Action::Uncovered) line += " (patch " + std::to_string(file.restored) + " is on top)";
+    return line + (file.cause.empty() ? "" : " (" + file.cause + ")");
 }
 
 RemoveReport RemoveFromGame(const std::set<int32_t>& toolIds, bool all, const std::filesystem::path& gameDir,
                             const std::filesystem::path& dataFolder) {
     using Outcome = RemoveReport::Outcome;
     RemoveReport report;
-    if (IsProcessRunning(u"DNF.exe")) {
-        report.outcome = Outcome::GameRunning;
-        report.error = "the game is running (DNF.exe)";
-    } else if (gameDir.empty()) {
-        // The ledger's records are trusted only for the current game's ImagePacks2.
-        report.outcome = Outcome::GameNotFound;
-        report.error = "the game folder was not found";
-    }
+    const GameRefusal refusal = CheckGameForChange(gameDir);
+    if (refusal == GameRefusal::GameRunning) report.outcome = Outcome::GameRunning;
+    if (refusal == GameRefusal::GameNotFound) report.outcome = Outcome::GameNotFound;
+    report.error = GameRefusalText(refusal);
     if (report.outcome != Outcome::Removed) {
         platform::OutputDebugStringA("remove refused: " + report.error);
         return report;

@@ -17,7 +17,7 @@ struct RemoveReport {
         GameNotFound,   // the game folder is unknown: nothing was touched
         LedgerDamaged,  // the ledger cannot be read or written (or locked): see `error`
         NotDeployed,    // some chosen ids have no record (the others were taken out)
-        Incomplete,     // some files were changed by hand or could not be put back; they stay recorded
+        Incomplete,     // some files were changed since they were placed or could not be put back; they stay recorded
     };
     Outcome outcome = Outcome::Removed;
     std::vector<RemovedFile> removed;

@@ -11,7 +11,10 @@
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
-CIconCache::CIconCache(ImageLoader loader, CDownloadModule& engine) : m_loader(std::move(loader)), m_engine(engine) {}
+CIconCache::CIconCache(ImageLoader loader, CDownloadModule& engine)
+    : m_loader(std::move(loader)), m_engine(engine), m_folder(platform::Settings::Get().IconFolderBytes()) {
+    CAppData::GetInstance().m_mapToolIcons.SetBound(platform::Settings::Get().IconMemoryBytes());
+}
 
 CIconCache::CIconCache(ImageLoader loader) : CIconCache(std::move(loader), CDownloadModule::get_instance()) {}
 
@@ -28,17 +31,28 @@ std::u16string CIconCache::IconPath(const ToolInfo& tool) {
     return CAppData::GetInstance().m_strIconDir + platform::AnsiToWide(tool.iconFileName);
 }
 
-bool CIconCache::LoadIcon(int32_t toolInfoId, const std::u16string& path) {
+bool CIconCache::LoadIcon(const ToolInfo& tool, const std::u16string& path) {
     auto& icons = CAppData::GetInstance().m_mapToolIcons;
-    if (icons.count(toolInfoId)) return true;
-    IBitmapPtr picture = m_loader ? m_loader(path) : nullptr;
+    if (icons.Reuse(tool.toolInfoId, tool.iconFileName)) return true;
+    IBitmapPtr picture = m_loader ? m_loader(path, m_iconBound) : nullptr;
     if (!picture) return false;
-    icons.emplace(toolInfoId, std::move(picture));
+    icons.Insert(tool.toolInfoId, tool.iconFileName, std::move(picture));
     return true;
 }
 
+std::set<std::string> CIconCache::KeptFileNames() const {
+    std::set<std::string> names;
+    for (const std::string& name : CAppData::GetInstance().m_mapToolIcons.KeptFiles())
+        names.insert(NativePath(platform::AnsiToWide(name)).filename().string());
+    return names;
+}
+
 void CIconCache::ShowTools(const std::vector<ToolInfo>& tools) {
-    const auto& catalogue = CAppData::GetInstance().m_mapTileTools;
+    CAppData& app = CAppData::GetInstance();
+    std::vector<int32_t> shown;
+    for (const ToolInfo& listed : tools) shown.push_back(listed.toolInfoId);
+    app.m_mapToolIcons.SetOnScreen(shown);
+    const auto& catalogue = app.m_mapTileTools;
     for (const ToolInfo& listed : tools) {
         auto found = catalogue.find(listed.toolInfoId);
         if (found == catalogue.end()) continue;
@@ -47,7 +61,8 @@ void CIconCache::ShowTools(const std::vector<ToolInfo>& tools) {
         if (path.empty()) continue;
         if (m_givenUp.count(tool.toolInfoId)) continue;
         if (FileExists(path)) {
-            if (LoadIcon(tool.toolInfoId, path)) continue;
+            CIconFolder::Touch(NativePath(path));
+            if (LoadIcon(tool, path)) continue;
             if (!MayFetchAgain(tool.toolInfoId) || !DropBrokenFile(path)) continue;
         }
         std::string url = CAppData::AnsiToUtf8(IconSourceUrl(tool.toolIconUrl));
@@ -62,7 +77,9 @@ bool CIconCache::OnIconDownloaded(int32_t toolInfoId) {
     if (found == catalogue.end()) return false;
     const std::u16string path = IconPath(found->second);
     if (path.empty() || !FileExists(path)) return false;
-    if (LoadIcon(toolInfoId, path)) return true;
+    m_folder.Added(NativePath(CAppData::GetInstance().m_strIconDir), NativePath(path), KeptFileNames());
+    if (!FileExists(path)) return false;  // dropped at once: the folder's limit is below one page
+    if (LoadIcon(found->second, path)) return true;
     // A picture that does not decode: drop it so that the next show asks again, once.
     if (MayFetchAgain(toolInfoId)) DropBrokenFile(path);
     return false;
@@ -92,7 +109,7 @@ IBitmapPtr CIconCache::DetailPicture(const ToolInfo& tool, std::function<void(IB
     const std::u16string path = DetailPicturePath(tool);
     if (path.empty() || !m_loader) return nullptr;
     if (FileExists(path)) {
-        if (IBitmapPtr picture = m_loader(path)) return picture;
+        if (IBitmapPtr picture = m_loader(path, PictureBound{})) return picture;
         // A file that does not decode is fetched again once in a run.
         if (!m_brokenDetail.insert(tool.toolInfoId).second || !DropBrokenFile(path)) return nullptr;
     }
@@ -105,7 +122,7 @@ IBitmapPtr CIconCache::DetailPicture(const ToolInfo& tool, std::function<void(IB
 void CIconCache::TakeDetailPicture(int32_t toolInfoId) {
     if (m_detailWaiting.toolInfoId != toolInfoId || !m_detailWaiting.onArrived) return;
     if (!FileExists(m_detailWaiting.path)) return;  // the tool's icon arrived, not its picture
-    IBitmapPtr picture = m_loader(m_detailWaiting.path);
+    IBitmapPtr picture = m_loader(m_detailWaiting.path, PictureBound{});
     if (!picture) return;
     auto onArrived = std::move(m_detailWaiting.onArrived);
     m_detailWaiting = {};

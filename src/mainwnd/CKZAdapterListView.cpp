@@ -15,13 +15,17 @@ CKZAdapterListView::CKZAdapterListView(IModListViewCallback* callback) : m_pCall
 
 void CKZAdapterListView::AddTool(int32_t id) {
     m_ids.push_back(id);
+    KeepIcons();
     notifyDataSetChanged();
 }
+
+void CKZAdapterListView::KeepIcons() const { CAppData::GetInstance().m_mapToolIcons.SetSelected(m_ids); }
 
 void CKZAdapterListView::RemoveTool(int32_t id) {
     auto it = std::find(m_ids.begin(), m_ids.end(), id);
     if (it == m_ids.end()) return;
     m_ids.erase(it);
+    KeepIcons();
     notifyDataSetChanged();
 }
 
@@ -38,8 +42,7 @@ void CKZAdapterListView::getView(int position, SWindow* pItem, const pugi::xml_n
     if (!row) return;
     auto* pic = row->FindChildByName2<SImageWnd>("mod_pic");
     if (!pic) return;
-    auto icon = app.m_mapToolIcons.find(id);
-    if (icon != app.m_mapToolIcons.end()) pic->SetImage(icon->second);
+    if (IBitmapPtr icon = app.m_mapToolIcons.Find(id)) pic->SetImage(std::move(icon));
 
     if (auto* off = row->FindChildByName2<SImageButton>("btn_turnoff")) {
         off->SetUserData(static_cast<uintptr_t>(position));
@@ -58,6 +61,7 @@ bool CKZAdapterListView::OnTurnOffClick(EventArgs* evt) {
     // The owner may have changed the list meanwhile; remove the row only while it is there.
     if (index < m_ids.size()) {
         m_ids.erase(m_ids.begin() + static_cast<std::ptrdiff_t>(index));
+        KeepIcons();
         notifyDataSetChanged();
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The adapter of the selection list "lv_selected": the tools turned on, in
-// the order they were turned on (the order of the apply request). UI thread only.
+// the order they were turned on (the order of the apply request). The state
+// store keeps the icons of the listed tools while they are listed. UI thread only.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
 
 private:
     bool OnTurnOffClick(soui::EventArgs* evt);
+    // Tells the state store's icon map which tools are listed.
+    void KeepIcons() const;
 
     IModListViewCallback* m_pCallback;
 };

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QStringList>
+#include <QtMath>
 #include <functional>
 
 #include "state/CAppData.h"
@@ -100,8 +101,12 @@ void CKZAdapterTileView::getView(int position, SWindow* pItem, const pugi::xml_n
     mod->SetVisible(true);
 
     if (auto* pic = mod->FindChildByName2<SImageWnd>("mod_pic")) {
-        auto icon = app.m_mapToolIcons.find(id);
-        if (icon != app.m_mapToolIcons.end()) pic->SetImage(icon->second);
+        if (IBitmapPtr icon = app.m_mapToolIcons.Find(id)) pic->SetImage(std::move(icon));
+        if (!pic->size().isEmpty()) {
+            const qreal ratio = pic->devicePixelRatioF();
+            m_pictureWidth = qCeil(pic->width() * ratio);
+            m_pictureHeight = qCeil(pic->height() * ratio);
+        }
         pic->SetUserData(static_cast<uintptr_t>(position));
         pic->setCursor(Qt::PointingHandCursor);
         pItem->installEventFilter(m_pPictureClicks.get());  // once: Qt keeps one entry per filter

@@ -3,7 +3,8 @@
 // and the set of tools turned on (which outlives page changes). Id 0 shows the
 // layout's promotional tile. A tile whose id has no catalogue record stays as
 // its item window was. A click on a patch's picture asks the owner for its
-// details. UI thread only.
+// details. It notes the size its pictures are drawn at, so that icons need be
+// decoded no larger. UI thread only.
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -27,6 +28,10 @@ public:
     bool IsSelected(int32_t id) const { return m_selected.count(id) > 0; }
     // Takes `id` out of the turned-on set; notifies in any case.
     void Deselect(int32_t id);
+    // The size a tile's picture is drawn at, in device pixels; empty until a
+    // tile has been laid out.
+    int PictureWidth() const { return m_pictureWidth; }
+    int PictureHeight() const { return m_pictureHeight; }
 
     int getCount() override { return static_cast<int>(m_ids.size()); }
     void getView(int position, soui::SWindow* pItem, const pugi::xml_node& xmlTemplate) override;
@@ -44,5 +49,7 @@ private:
     void OnItemClickReleased(soui::SWindow& item, const QPoint& pos);
 
     IModTileViewCallback* m_pCallback;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
     std::unique_ptr<QObject> m_pPictureClicks;  // watches the item windows' clicks
 };

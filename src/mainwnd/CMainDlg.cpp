@@ -17,6 +17,7 @@
 #include "mainwnd/CKZAdapterListView.h"
 #include "mainwnd/CKZAdapterTileView.h"
 #include "mainwnd/CStartUpCatalogue.h"
+#include "mainwnd/LoadIconFile.h"
 #include "mainwnd/ShellOpen.h"
 #include "platform/ProgramDir.h"
 #include "platform/Settings.h"
@@ -26,7 +27,6 @@
 #include "toolkit/qt/SComboView.h"
 #include "toolkit/qt/SEdit.h"
 #include "toolkit/qt/SListView.h"
-#include "toolkit/qt/SQtBitmap.h"
 #include "toolkit/qt/WinMsg.h"
 #include "ui/CDownloadDlg.h"
 #include "ui/CMessageDlg.h"
@@ -44,8 +44,6 @@ struct ComboSlot {
 };
 constexpr ComboSlot kComboSlots[kComboCount] = {
     {"cbx_first", 1, true}, {"cbx_second", 2, false}, {"cbx_right_first", 4, true}, {"cbx_right_second", 5, false}};
-
-IBitmapPtr LoadIconFile(const std::u16string& path) { return SQtBitmap::LoadFromFile(QString::fromStdU16String(path)); }
 
 }  // namespace
 
@@ -137,6 +135,8 @@ void CMainDlg::ShowToolPage(const std::vector<ToolInfo>& tools) {
         m_pTileAdapter->notifyDataSetChanged();
         m_pTileAdapter->SetTools(tools);
     }
+    if (m_pTileAdapter && m_pTileAdapter->PictureWidth() > 0)
+        m_pIconCache->SetIconBound({m_pTileAdapter->PictureWidth(), m_pTileAdapter->PictureHeight()});
     m_pIconCache->ShowTools(tools);
     if (m_pTileAdapter) m_pTileAdapter->notifyDataSetChanged();
 }
@@ -232,14 +232,20 @@ intptr_t CMainDlg::OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam, bo
 void CMainDlg::OnTrayNotify(unsigned mouseMsg) {
     if (!m_pTray) return;
     if (mouseMsg == WM_LBUTTONDOWN) {
-        BringToFront();
+        ShowNormalInFront();
     } else if (mouseMsg == WM_RBUTTONDOWN) {
         int command = m_pTray->RunMenu();
-        if (command == CTrayIcon::kCmdShow) BringToFront();
+        if (command == CTrayIcon::kCmdShow) ShowNormalInFront();
         else if (command == CTrayIcon::kCmdSettings) OnBtnSettings();
         else if (command == CTrayIcon::kCmdMyPatches) OnBtnMyPatches();
         else if (command == CTrayIcon::kCmdExit) PostMessage(WM_CLOSE);
     }
+}
+
+void CMainDlg::ShowNormalInFront() {
+    // The tray shows the window in its normal state, restored from maximised too.
+    ShowWindow(SW_SHOWNORMAL);
+    BringToFront();
 }
 
 void CMainDlg::OnClose() {

@@ -103,6 +103,7 @@ public:
     bool IsWaitingForCatalogue() const;
     // The tray callback: the mouse message of the icon (WM_LBUTTONDOWN, WM_RBUTTONDOWN).
     void OnTrayNotify(unsigned mouseMsg);
+    void ShowNormalInFront();
 
     static constexpr unsigned kTrayCallbackMsg = 2125;
 
@@ -189,6 +190,13 @@ private:
     void OnBtnSettings();
     // What the program put where, with undo (CMainDlgMyPatches.cpp).
     void OnBtnMyPatches();
+    // Taking a patch set over (CMainDlgImport.cpp): the import dialog with its
+    // plan; once it ends with OK the package request, the download window and
+    // the deploy in the set's order follow as for an apply.
+    bool RunImportDialog(QWidget* owner);
+    void ContinueImport(const CatalogueReply& reply);
+    void FinishImport(const std::vector<int32_t>& delivered);
+    std::shared_ptr<struct PendingImport> m_pPendingImport;
     // The support panel's group number, thank-you line and QR code from the settings.
     void ShowSupportTexts();
     void OnBtnJoinGroup();

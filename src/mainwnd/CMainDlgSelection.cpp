@@ -175,6 +175,10 @@ void CMainDlg::OnBtnStart() {
 void CMainDlg::OnPackagesAnswer(const CatalogueReply& reply, const std::vector<int32_t>& ids) {
     CDownloadModule::get_instance().ReadStartGameData(reply);
     NoteServiceState(reply);
+    if (m_pPendingImport) {
+        ContinueImport(reply);
+        return;
+    }
     if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.rc)) {
         ApplyOffline(ids);
         return;
@@ -240,10 +244,17 @@ void CMainDlg::HideDownloadDlg() {
 
 void CMainDlg::OnDownloadDlgClose() { HideDownloadDlg(); }
 
-void CMainDlg::OnDownloadDlgCancel() { HideDownloadDlg(); }
+void CMainDlg::OnDownloadDlgCancel() {
+    HideDownloadDlg();
+    if (m_pPendingImport) FinishImport({});
+}
 
 void CMainDlg::OnDownloadDlgFinish() {
     HideDownloadDlg();
+    if (m_pPendingImport) {
+        FinishImport(m_pDownloadDlg ? m_pDownloadDlg->Installer().Delivered() : std::vector<int32_t>());
+        return;
+    }
     if (m_pDownloadDlg && !m_pDownloadDlg->Installer().Failures().empty()) {
         const CPatchInstaller& installer = m_pDownloadDlg->Installer();
         CMessageDlg failed(FailureMessage(installer.Failures(), !installer.Delivered().empty()), 7);

@@ -22,7 +22,24 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// In the kernel where it can (a clone of the extents on file systems that
+// share them); false with nothing copied when it cannot, so that the caller
+// copies through a buffer instead.
+bool CopyInKernel(int from, int to, bool& copied) {
+    copied = false;
+    while (true) {
+        ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return copied;
+        if (n == 0) return true;
+        copied = true;
+    }
+}
+
 bool CopyAll(int from, int to) {
+    bool copied = false;
+    if (CopyInKernel(from, to, copied)) return true;
+    if (copied) return false;
     std::vector<char> buffer(1 << 20);
     while (true) {
         ssize_t n = ::read(from, buffer.data(), buffer.size());

@@ -44,6 +44,9 @@ constexpr uint64_t kDefaultMaxUnpackedMb = 8192;
 constexpr uint64_t kDefaultMaxPackageEntries = 10000;
 // Tens of catalogues of 10,000 tools with their pages; small beside the package store.
 constexpr uint64_t kDefaultCacheMb = 256;
+// A few pages of tile-sized pictures; about 1.2 MB a page.
+constexpr uint64_t kDefaultIconMemoryMb = 4;
+constexpr uint64_t kDefaultIconFolderMb = 64;
 constexpr int kDefaultDownloadsPerHost = 4;
 constexpr uint64_t kMostDownloadsPerHost = 16;
 // The settings file holds a few lines; one this large is not a settings file.
@@ -127,6 +130,8 @@ const ValueRule kValueRules[] = {
     {"max_unpacked_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"max_package_entries", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"cache_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"icon_memory_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"icon_folder_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"downloads_per_host", IsDownloadWidth, "a whole number from 1 to 16", false},
 };
 
@@ -146,6 +151,8 @@ Settings Settings::Defaults() {
     s.max_unpacked_mb = std::to_string(kDefaultMaxUnpackedMb);
     s.max_package_entries = std::to_string(kDefaultMaxPackageEntries);
     s.cache_mb = std::to_string(kDefaultCacheMb);
+    s.icon_memory_mb = std::to_string(kDefaultIconMemoryMb);
+    s.icon_folder_mb = std::to_string(kDefaultIconFolderMb);
     s.downloads_per_host = std::to_string(kDefaultDownloadsPerHost);
     s.deploy_to_game = "false";
     s.reports = "true";
@@ -187,6 +194,8 @@ uint64_t Settings::MaxPackageEntries() const {
     return PositiveNumber(max_package_entries, kDefaultMaxPackageEntries);
 }
 uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
+uint64_t Settings::IconMemoryBytes() const { return PositiveNumber(icon_memory_mb, kDefaultIconMemoryMb) << 20; }
+uint64_t Settings::IconFolderBytes() const { return PositiveNumber(icon_folder_mb, kDefaultIconFolderMb) << 20; }
 int Settings::DownloadsPerHost() const {
     return IsDownloadWidth(downloads_per_host) ? static_cast<int>(PositiveNumber(downloads_per_host, 0))
                                                : kDefaultDownloadsPerHost;
@@ -205,7 +214,8 @@ const std::vector<std::string>& Settings::Keys() {
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game", "reports", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
-        "max_package_entries", "cache_mb", "downloads_per_host"};
+        "max_package_entries", "cache_mb", "icon_memory_mb", "icon_folder_mb",
+        "downloads_per_host"};
     return keys;
 }
 
@@ -215,7 +225,8 @@ std::string* Settings::Field(const std::string& key) {
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game, &reports, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
-                             &max_package_entries, &cache_mb, &downloads_per_host};
+                             &max_package_entries, &cache_mb, &icon_memory_mb, &icon_folder_mb,
+                             &downloads_per_host};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

@@ -36,7 +36,9 @@ struct Settings {
     std::string max_package_mb;      // a package's download
     std::string max_unpacked_mb;     // a package's unpacked bytes
     std::string max_package_entries; // a package's zip entries
-    std::string cache_mb;            // the answer cache's database
+    std::string cache_mb;            // the answer cache on disk, its log included
+    std::string icon_memory_mb;      // decoded icons beyond those on screen and selected
+    std::string icon_folder_mb;      // the icon folder on disk
     std::string downloads_per_host;  // packages downloaded at once from one host
 
     // Where each value came from, by key: "<file>:<line>" or "environment
@@ -64,6 +66,8 @@ struct Settings {
     uint64_t MaxUnpackedBytes() const;
     uint64_t MaxPackageEntries() const;
     uint64_t CacheBytes() const;
+    uint64_t IconMemoryBytes() const;
+    uint64_t IconFolderBytes() const;
     // 1..16; a bad value means the default, 4.
     int DownloadsPerHost() const;
 

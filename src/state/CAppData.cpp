@@ -55,7 +55,7 @@ void CAppData::Reset() {
     m_strModDir.clear();
     m_strDnfModDir.clear();
     m_strGameDir.clear();
-    m_mapToolIcons.clear();
+    m_mapToolIcons = CToolIconMap();
     {
         auto guard = LockPluginInfo();
         m_mapPluginInfo.clear();

@@ -13,7 +13,7 @@
 #include "catalogue/PluginInfo.h"
 #include "catalogue/TagInfo.h"
 #include "catalogue/ToolInfo.h"
-#include "toolkit/core/IBitmap.h"
+#include "state/CToolIconMap.h"
 
 class CAppData {
 public:
@@ -33,7 +33,9 @@ public:
     std::u16string m_strModDir;
     std::u16string m_strDnfModDir;
     std::u16string m_strGameDir;
-    std::map<int32_t, IBitmapPtr> m_mapToolIcons;
+    // The loaded tool icons, by tool id. Bounded: it holds the pictures of the
+    // tools on screen and selected and a few pages more (CToolIconMap).
+    CToolIconMap m_mapToolIcons;
     std::map<int32_t, PluginInfo> m_mapPluginInfo;
     int32_t m_nGameId = 0;
     std::string m_strPkgId;

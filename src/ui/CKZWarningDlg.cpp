@@ -19,6 +19,8 @@ int CKZWarningDlg::Run(QWidget* owner) {
     // Created here, owned; run without one so that DoModal keeps the placement.
     if (!IsWindow() && !Create(owner))
         return -1;
+    // Over the owner's window, wherever the compositor keeps that.
+    AnchorToOwnerWindow(owner, true);
     if (auto* host = owner ? dynamic_cast<soui::SHostWnd*>(owner->window()) : nullptr) m_ownerScale = host->Scale();
     return DoModal(nullptr);
 }

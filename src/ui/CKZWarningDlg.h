@@ -26,6 +26,8 @@ protected:
     bool OnInitDialog() override;
     void OnTimer(int id) override;
     void OnLButtonUp(const QPoint&) override { EndDialog(1); }
+    // Closed by the window system (a click beside the popup): gone, as at a click on it.
+    void OnClose() override { EndDialog(1); }
     bool OnKeyEscape() override {
         EndDialog(1);
         return true;

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "deploy/DeployStateText.h"
 #include "deploy/RemoveFromGame.h"
+#include "platform/AtomicFile.h"
 #include "platform/IsNpkFileName.h"
+#include "selection/DeployedSet.h"
+#include "selection/PatchSetFile.h"
+#include "selection/ShareCode.h"
 #include "toolkit/core/Events.h"
 #include "toolkit/qt/SListView.h"
 #include "toolkit/qt/SStatic.h"
@@ -14,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The catalogue's name of a deployed patch, else its package's.
+QString PatchName(const DeployedPatch& patch) { return Utf8(patch.title.empty() ? patch.package : patch.title); }
 
 QString FileCount(size_t count) { return QStringLiteral("%1个NPK文件").arg(count); }
 
@@ -44,10 +54,11 @@ QString RemoveOutcomeText(const RemoveReport& report, const QString& name) {
 
 }  // namespace
 
-CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear)
+CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets)
     : soui::SHostDialog("LAYOUT:XML_DLG_MYPATCHES"),
       m_places(std::move(places)),
       m_clear(std::move(clear)),
+      m_sets(std::move(sets)),
       m_pDeployed(new CMyPatchesAdapter([this](int32_t id) { RemovePatch(id); })),
       m_pOutput(new CMyPatchesAdapter(nullptr)) {}
 
@@ -58,9 +69,9 @@ CMyPatchesDlg::~CMyPatchesDlg() {
 
 QString CMyPatchesDlg::StateText(DeployFileState state) {
     switch (state) {
-        case DeployFileState::Intact: return QStringLiteral("完好");
-        case DeployFileState::NotInGame: return QStringLiteral("未在游戏中");
-        case DeployFileState::Missing: return QStringLiteral("已缺失");
+        case DeployFileState::Intact:
+        case DeployFileState::Covered: return QStringLiteral("正常");
+        case DeployFileState::Missing: return QStringLiteral("文件缺失");
         case DeployFileState::Changed: return QStringLiteral("已被改动");
     }
     return {};
@@ -93,12 +104,20 @@ std::vector<MyPatchRow> CMyPatchesDlg::ReadDeployed() {
         SetStatus(QStringLiteral("放置记录无法读取：") + Utf8(error));
         return rows;
     }
+    auto nameOf = [&](int32_t id) {
+        for (const DeployedPatchStatus& other : patches)
+            if (other.patch.toolId == id) return PatchName(other.patch);
+        return QString::number(id);
+    };
     for (const DeployedPatchStatus& status : patches) {
         MyPatchRow row;
         row.toolId = status.patch.toolId;
-        row.name = Utf8(status.patch.package);
-        row.detail = FileCount(status.files.size()) + QStringLiteral("，在 ") +
+        row.name = PatchName(status.patch);
+        row.detail = status.patch.version.empty() ? QString() : QStringLiteral("版本 %1，").arg(Utf8(status.patch.version));
+        row.detail += FileCount(status.files.size()) + QStringLiteral("，在 ") +
                      QString::fromStdString(status.patch.imagePacks.string());
+        for (int32_t id : status.coveredBy) row.detail += QStringLiteral("，被 %1 覆盖").arg(nameOf(id));
+        for (int32_t id : status.covers) row.detail += QStringLiteral("，覆盖了 %1").arg(nameOf(id));
         row.state = StateText(PatchStateOf(status));
         row.removable = true;
         rows.push_back(std::move(row));
@@ -136,6 +155,48 @@ void CMyPatchesDlg::RemovePatch(int32_t toolId) {
     SetStatus(RemoveOutcomeText(report, name));
 }
 
+bool CMyPatchesDlg::ReadSet(PatchSet& set) {
+    DeployedSet deployed;
+    std::string error;
+    if (!ReadDeployedSet(m_places.deployFolder, m_places.gameDir, deployed, error)) {
+        SetStatus(QStringLiteral("放置记录无法读取：") + Utf8(error));
+        return false;
+    }
+    if (m_sets.catalogueName)
+        for (SetPatch& patch : deployed.set.patches)
+            if (patch.name.empty()) patch.name = FitSetName(m_sets.catalogueName(patch.id));
+    if (!PatchSetProblem(deployed.set).empty()) {
+        SetStatus(QStringLiteral("放置记录中的补丁无法分享：") + Utf8(PatchSetProblem(deployed.set)));
+        return false;
+    }
+    set = std::move(deployed.set);
+    return true;
+}
+
+void CMyPatchesDlg::ShareSet() {
+    PatchSet set;
+    if (!ReadSet(set)) return;
+    if (set.patches.empty()) {
+        SetStatus(QStringLiteral("游戏中还没有放入补丁，没有可分享的组合"));
+        return;
+    }
+    m_strShareCode = QString::fromStdString(EncodeShareCode(set));
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(m_strShareCode);
+    SetStatus(QStringLiteral("分享码已复制到剪贴板（%1个补丁），发给好友即可导入").arg(set.patches.size()));
+}
+
+void CMyPatchesDlg::SaveSetFile() {
+    PatchSet set;
+    if (!ReadSet(set)) return;
+    const QString file = m_sets.chooseSaveFile ? m_sets.chooseSaveFile() : QString();
+    if (file.isEmpty()) return;
+    if (!platform::WriteFileAtomically(file.toStdString(), WritePatchSetFile(set), 0644)) {
+        SetStatus(QStringLiteral("无法保存补丁组合文件：") + file);
+        return;
+    }
+    SetStatus(QStringLiteral("已保存补丁组合（%1个补丁）：").arg(set.patches.size()) + file);
+}
+
 void CMyPatchesDlg::OnBtnClear() {
     if (m_clear) m_clear();
     Refresh();
@@ -145,6 +206,19 @@ bool CMyPatchesDlg::_HandleEvent(soui::EventArgs* evt) {
     if (evt->GetID() == soui::EVT_CMD) {
         if (evt->nameFrom == "btn_close") {
             EndDialog(IDCANCEL_CODE);
+            return true;
+        }
+        if (evt->nameFrom == "btn_share") {
+            ShareSet();
+            return true;
+        }
+        if (evt->nameFrom == "btn_save_set") {
+            SaveSetFile();
+            return true;
+        }
+        if (evt->nameFrom == "btn_import") {
+            if (m_sets.importSet && m_sets.importSet()) EndDialog(IDOK_CODE);
+            else Refresh();
             return true;
         }
         if (evt->nameFrom == "btn_clear_all") {

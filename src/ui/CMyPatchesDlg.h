@@ -4,6 +4,8 @@
 // (from the deploy ledger), each with its state as the deploy status computes
 // it (intact, changed, missing); "移除" takes a patch out of the game as the
 // command line's remove does, and "一键还原" runs the owner's clear flow.
+// "分享" copies the deployed set's share code to the clipboard and "保存文件"
+// writes it as a set file; "导入" hands over to the owner's import flow.
 // Outcomes show in the status line "text_status". Modal; UI thread only.
 #include <QString>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "deploy/CGameDeployer.h"
+#include "selection/PatchSet.h"
 #include "toolkit/qt/SHostDialog.h"
 #include "ui/CMyPatchesAdapter.h"
 
@@ -22,14 +25,25 @@ public:
         std::filesystem::path deployFolder;  // the ledger's folder (DeployDataFolder())
     };
     using ClearFlow = std::function<void()>;
+    struct SetActions {
+        std::function<std::string(int32_t)> catalogueName;  // UTF-8; empty when unknown
+        std::function<QString()> chooseSaveFile;            // where to save the set; empty: nowhere
+        std::function<bool()> importSet;                    // true: an import starts, this dialog ends
+    };
 
-    CMyPatchesDlg(Places places, ClearFlow clear);
+    CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets = {});
     ~CMyPatchesDlg() override;
 
     // Reads the output folder and the ledger again and shows them.
     void Refresh();
     // Takes the patch `toolId` out of the game and puts back what it replaced.
     void RemovePatch(int32_t toolId);
+
+    // Copies the deployed set's share code to the clipboard.
+    void ShareSet();
+    // Writes the deployed set to the file the player chooses.
+    void SaveSetFile();
+    QString LastShareCode() const { return m_strShareCode; }
 
     const std::vector<MyPatchRow>& DeployedRows() const;
     const std::vector<MyPatchRow>& OutputRows() const;
@@ -48,9 +62,13 @@ private:
     std::vector<MyPatchRow> ReadOutput() const;
     void SetStatus(const QString& text);
     void OnBtnClear();
+    // The deployed set with the catalogue's names; false (status said) when the ledger cannot be read.
+    bool ReadSet(PatchSet& set);
 
     Places m_places;
     ClearFlow m_clear;
+    SetActions m_sets;
+    QString m_strShareCode;
     CMyPatchesAdapter* m_pDeployed;
     CMyPatchesAdapter* m_pOutput;
     QString m_strStatus;

@@ -44,6 +44,8 @@ void CTrayIcon::Remove() { m_pIcon->Delete(); }
 
 bool CTrayIcon::IsAdded() const { return m_pIcon->IsShown(); }
 
+bool CTrayIcon::IsWanted() const { return m_pIcon->IsWanted(); }
+
 QString CTrayIcon::Tip() const { return m_pIcon->GetTip(); }
 
 bool CTrayIcon::BuildMenu(pugi::xml_document& doc) {

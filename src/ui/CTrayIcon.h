@@ -32,11 +32,15 @@ public:
     CTrayIcon(const CTrayIcon&) = delete;
     CTrayIcon& operator=(const CTrayIcon&) = delete;
 
-    // Shows the icon ("ICON_LOGO" at 16 pixels) with the tip "RURazev".
+    // Shows the icon ("ICON_LOGO" at 16 pixels) with the tip "RURazev" where
+    // a tray host runs, else as soon as one appears.
     void Add();
     // Takes the icon away; harmless when it is not shown.
     void Remove();
+    // Whether the icon is in a tray now: only then may the window go there.
     bool IsAdded() const;
+    // Added and not removed: in a tray, or waiting for a tray host.
+    bool IsWanted() const;
     QString Tip() const;
 
     // The menu: the template "SMENU:menu_template" with one item per entry.

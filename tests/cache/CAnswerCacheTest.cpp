@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -31,6 +32,14 @@ std::vector<fs::path> SetAsideFiles(const fs::path& folder) {
 class AnswerCache : public ::testing::Test {
 protected:
     fs::path File() const { return dir / "cache" / "kzdnfbox" / "answers.sqlite"; }
+    fs::path Wal() const { return fs::path(File().string() + "-wal"); }
+    static uint64_t Size(const fs::path& file) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        return ec ? 0 : size;
+    }
+    // The database with its write-ahead log.
+    uint64_t OnDisk() const { return Size(File()) + Size(Wal()); }
     testsupport::TempDir dir;
 };
 
@@ -127,20 +136,56 @@ TEST_F(AnswerCache, KeepsPackageRecordsPerToolAndVersionAndFindsTheLastSeen) {
     EXPECT_EQ(cache.Summary()->packages, 3);
 }
 
-TEST_F(AnswerCache, DropsTheOldestAnswersPastItsBound) {
-    constexpr uint64_t kBound = 10000;
+TEST_F(AnswerCache, DropsTheOldestAnswersPastWhatItTakesOnDisk) {
+    constexpr uint64_t kBound = 2 << 20;
     CAnswerCache cache(File(), kBound);
-    const std::string body(3000, 'x');
-    for (int page = 1; page <= 3; ++page) ASSERT_TRUE(cache.Store("/p", "page=" + std::to_string(page), body));
-    // Seen again, page 1 is now the newest.
-    ASSERT_TRUE(cache.Store("/p", "page=1", body));
-    ASSERT_TRUE(cache.Store("/p", "page=4", body));
-    EXPECT_FALSE(cache.Find("/p", "page=2")) << "the oldest goes first";
-    for (const char* kept : {"page=1", "page=3", "page=4"}) EXPECT_TRUE(cache.Find("/p", kept)) << kept;
+    const std::string body(200 << 10, 'x');
+    auto page = [](int n) { return "page=" + std::to_string(n); };
+    for (int n = 1; n <= 3; ++n) ASSERT_TRUE(cache.Store("/p", page(n), body));
+    // Seen again, page 1 is now newer than 2 and 3.
+    ASSERT_TRUE(cache.Store("/p", page(1), body));
+    bool secondDropped = false;
+    for (int n = 4; n <= 30; ++n) {
+        ASSERT_TRUE(cache.Store("/p", page(n), body));
+        EXPECT_LE(OnDisk(), kBound) << "after page " << n;
+        EXPECT_TRUE(cache.Find("/p", page(n))) << "the newest stays";
+        if (!secondDropped && !cache.Find("/p", page(2))) {
+            secondDropped = true;
+            EXPECT_TRUE(cache.Find("/p", page(1))) << "the oldest goes first";
+            EXPECT_TRUE(cache.Find("/p", page(3)));
+        }
+    }
+    EXPECT_TRUE(secondDropped);
+    auto summary = cache.Summary();
+    ASSERT_TRUE(summary);
+    EXPECT_LE(summary->fileBytes, kBound);
+    EXPECT_GE(summary->answers, 3) << "the bound is used, not only its answers' bytes";
     // One answer over the bound on its own is not kept, and leaves nothing behind.
     ASSERT_TRUE(cache.Store("/p", "huge", std::string(kBound + 1, 'y')));
     EXPECT_FALSE(cache.Find("/p", "huge"));
     EXPECT_EQ(cache.Summary()->answers, 0);
+    EXPECT_LE(OnDisk(), kBound);
+}
+
+// Its pages are 64 KiB: the log must be written back long before SQLite's
+// default of 1000 pages.
+TEST_F(AnswerCache, KeepsItsLogWithinAFewMegabytesWhileAnswersArrive) {
+    CAnswerCache cache(File(), 256ull << 20);
+    const std::string catalogue(3 << 20, 'c');
+    uint64_t largest = 0;
+    for (int n = 1; n <= 300; ++n) {
+        ASSERT_TRUE(cache.Store("/front/toolInfo/list", "page=" + std::to_string(n), std::string(6000, 'p')));
+        if (n % 60 == 0) {
+            ASSERT_TRUE(cache.Store("/front/toolInfo/listAll", "gameId=1", catalogue));
+        }
+        largest = std::max(largest, Size(Wal()));
+    }
+    EXPECT_LE(largest, 6u << 20);
+    EXPECT_TRUE(cache.Find("/front/toolInfo/list", "page=1"));
+    // A file that an earlier version made is bounded the same way once opened.
+    CAnswerCache reopened(File(), 256ull << 20);
+    for (int n = 1; n <= 100; ++n) ASSERT_TRUE(reopened.Store("/again", std::to_string(n), std::string(6000, 'a')));
+    EXPECT_LE(Size(Wal()), 6u << 20);
 }
 
 TEST_F(AnswerCache, SetsADamagedOrForeignFileAsideAndStartsANewOne) {

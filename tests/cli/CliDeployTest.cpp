@@ -176,6 +176,98 @@ TEST_F(CliDeploy, TheSettingDeploysAndClearEmptiesTheLedgerOfWhatItDeleted) {
     }
 }
 
+fs::path LedgerFile(const fs::path& bin) { return bin / "KZTM Files" / "deploy" / "ledger.json"; }
+
+// Verify reads the game against the ledger and repair puts files back from the
+// kept copies, both without the service; a file the game rewrote is what a
+// removal then gives back.
+TEST_F(CliDeploy, VerifyAndRepairWorkWithTheServiceDown) {
+    ProcessResult applied = Run({"apply", "1003", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    const auto package = Contents(Output("kz_1003"));
+    ASSERT_GE(package.size(), 2u);
+    const std::string gone = package.begin()->first, rewritten = package.rbegin()->first;
+    const auto deployed = Contents(Packs());
+    svc.Stop();
+
+    ProcessResult verified = Run({"verify"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("  intact  " + gone + "  in the game"), std::string::npos) << verified.out;
+    EXPECT_NE(Run({"status"}).out.find(gone + "  " + std::to_string(package.at(gone).size()) + " bytes"), std::string::npos);
+
+    fs::remove(Packs() / gone);
+    WriteFile(Packs() / rewritten, "the game's update");
+    verified = Run({"verify", "1003"});
+    EXPECT_EQ(verified.exitCode, 13) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("  missing  " + gone), std::string::npos) << verified.out;
+    EXPECT_NE(verified.out.find("  changed  " + rewritten), std::string::npos) << verified.out;
+    EXPECT_NE(verified.out.find("a game update or repair may have done it"), std::string::npos) << verified.out;
+    EXPECT_EQ(Run({"verify", "9999"}).exitCode, 10);
+
+    ProcessResult repaired = Run({"repair", "--all"});
+    EXPECT_EQ(repaired.exitCode, 0) << repaired.out << repaired.err;
+    EXPECT_EQ(Contents(Packs()), deployed);
+    EXPECT_EQ(Run({"verify"}).exitCode, 0);
+    EXPECT_EQ(Run({"repair"}).exitCode, 2);
+
+    ProcessResult removed = Run({"remove", "1003"});
+    EXPECT_EQ(removed.exitCode, 0) << removed.out << removed.err;
+    EXPECT_EQ(Contents(Packs()), (std::map<std::string, std::string>{{rewritten, "the game's update"}}))
+        << "the game's newer file stays, the patch's files go";
+}
+
+// A patch whose deployed version differs from the catalogue's: updates lists
+// it, a pin keeps it, update switches it, rollback brings the previous version
+// back without the service.
+TEST_F(CliDeploy, UpdatesUpdatePinAndRollback) {
+    ProcessResult applied = Run({"apply", "1003", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    const auto deployed = Contents(Packs());
+    ProcessResult current = Run({"updates"});
+    EXPECT_EQ(current.exitCode, 0) << current.err;
+    EXPECT_NE(current.out.find("every deployed patch is at the catalogue's version"), std::string::npos) << current.out;
+
+    // As if version 0 had been deployed before the catalogue moved on.
+    std::string ledger = ReadFile(LedgerFile(dir / "bin"));
+    const std::string key = "\"version\":\t\"";
+    const size_t at = ledger.find(key);
+    ASSERT_NE(at, std::string::npos) << ledger;
+    const size_t end = ledger.find('"', at + key.size());
+    const std::string version = ledger.substr(at + key.size(), end - at - key.size());
+    ASSERT_FALSE(version.empty());
+    ledger.replace(at + key.size(), version.size(), "0");
+    WriteFile(LedgerFile(dir / "bin"), ledger);
+
+    ProcessResult updates = Run({"updates"});
+    EXPECT_EQ(updates.exitCode, 0) << updates.err;
+    EXPECT_NE(updates.out.find("1003  kz_1003"), std::string::npos) << updates.out;
+    EXPECT_NE(updates.out.find(": 0 -> " + version), std::string::npos) << updates.out;
+
+    EXPECT_EQ(Run({"pin", "1003"}).exitCode, 0);
+    EXPECT_NE(Run({"status"}).out.find("version 0  pinned"), std::string::npos);
+    ProcessResult left = Run({"update", "--all"});
+    EXPECT_EQ(left.exitCode, 0) << left.err;
+    EXPECT_NE(left.out.find("pinned at version 0, left there"), std::string::npos) << left.out;
+    EXPECT_EQ(Run({"unpin", "1003"}).exitCode, 0);
+    ProcessResult updated = Run({"update", "1003"});
+    EXPECT_EQ(updated.exitCode, 0) << updated.out << updated.err;
+    EXPECT_NE(updated.out.find("updated 1003"), std::string::npos) << updated.out;
+    EXPECT_NE(Run({"status"}).out.find("version " + version + "  in "), std::string::npos);
+    EXPECT_EQ(Contents(Packs()), deployed);
+
+    svc.Stop();
+    ProcessResult rolled = Run({"rollback", "1003"});
+    EXPECT_EQ(rolled.exitCode, 0) << rolled.out << rolled.err;
+    EXPECT_NE(rolled.out.find("rolled back from version " + version + " to 0"), std::string::npos) << rolled.out;
+    EXPECT_EQ(Contents(Packs()), deployed);
+    EXPECT_EQ(Run({"rollback", "9999"}).exitCode, 10);
+    EXPECT_EQ(Run({"pin", "9999"}).exitCode, 10);
+    EXPECT_EQ(Run({"pin"}).exitCode, 2);
+    ProcessResult offline = Run({"updates"});
+    EXPECT_EQ(offline.exitCode, 3) << offline.out << offline.err;
+    EXPECT_NE(offline.err.find("updates could not be checked"), std::string::npos) << offline.err;
+}
+
 // "clear --yes" and "apply --deploy" started together, round after round:
 // whichever takes the game folder first, afterwards every patch file in
 // ImagePacks2 is recorded, every record is in the game as placed, and a kept

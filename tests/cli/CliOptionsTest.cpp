@@ -61,6 +61,15 @@ TEST(CliOptionsTest, CommandsAndTheirOptions) {
         {{"--verbose", "--version"}, true, CliCommand::Version},
         {{"tags", "--version"}, false, CliCommand::Tags},
         {{"help", "nothing"}, false, CliCommand::Help},
+        {{"export"}, true, CliCommand::Export},
+        {{"export", "set.json"}, true, CliCommand::Export},
+        {{"export", "a.json", "b.json"}, false, CliCommand::Export},
+        {{"export", "--replace"}, false, CliCommand::Export},
+        {{"import"}, false, CliCommand::Import},
+        {{"import", "KZSET1.x.y", "--replace", "--dry-run"}, true, CliCommand::Import},
+        {{"import", "--dry-run", "set.json"}, true, CliCommand::Import},
+        {{"import", "KZSET1.x.y", "set.json"}, false, CliCommand::Import},
+        {{"import", "--deploy", "set.json"}, false, CliCommand::Import},
     };
     for (const Row& row : rows) {
         CliOptions options;
@@ -81,6 +90,10 @@ TEST(CliOptionsTest, CommandsAndTheirOptions) {
     EXPECT_EQ(options.tab, "鬼剑士");
     EXPECT_EQ(options.search, "x y");
     EXPECT_EQ(options.page, 3);
+    ASSERT_TRUE(ParseCliOptions({"import", "--replace", "--dry-run", "my set.json"}, options, error));
+    EXPECT_EQ(options.target, "my set.json");
+    EXPECT_TRUE(options.replace);
+    EXPECT_TRUE(options.dryRun);
 }
 
 // Every option the table names is taken by its command (with a value where the
@@ -94,6 +107,7 @@ TEST(CliOptionsTest, TheTableAndTheParserAgree) {
             std::vector<std::string> args = {word, option.name};
             if (*option.argument) args.push_back(option.name == std::string("--tab") ? "鬼剑士" : "3");
             if (word == "apply") args.push_back("3");
+            if (word == "import") args.push_back("KZSET1.x.00000000");
             CliOptions options;
             std::string error;
             EXPECT_TRUE(ParseCliOptions(args, options, error)) << name << " " << option.name << ": " << error;

@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(CaseBlindDeploy, ALaterNameInAnotherCaseReplacesTheFileAndRemoveRestoresItsOwnName) {
+TEST_F(CaseBlindDeploy, ALaterNameInAnotherCaseCoversTheFileAndRemoveRestoresItsOwnName) {
     const auto before = Game();
     ASSERT_TRUE(Deploy(1));
     EXPECT_EQ(Game(), (std::map<std::string, std::string>{{"!!!kz_a.npk", "patch 1 a"},
@@ -31,14 +31,22 @@ TEST_F(CaseBlindDeploy, ALaterNameInAnotherCaseReplacesTheFileAndRemoveRestoresI
                                                           {"sprite.NPK", "the game's own sprite"}}));
     EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!kz_a.npk intact", "1 !!!KZ_b.NPK intact"}));
 
-    // The second patch takes both files over, whatever their case.
+    // The second patch goes on top of both files, whatever their case.
     ASSERT_TRUE(Deploy(2));
     EXPECT_EQ(Game(), (std::map<std::string, std::string>{{"!!!kz_a.npk", "patch 2 a"},
                                                           {"!!!KZ_b.NPK", "patch 2 b"},
                                                           {"sprite.NPK", "the game's own sprite"}}));
-    EXPECT_EQ(Status(), (std::vector<std::string>{"2 !!!kz_a.npk intact", "2 !!!KZ_b.NPK intact"}));
+    EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!kz_a.npk covered", "1 !!!KZ_b.NPK covered",
+                                                  "2 !!!kz_a.npk intact", "2 !!!KZ_b.NPK intact"}));
 
     std::vector<RemovedFile> removed = Remove({2});
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0].action, Action::Restored);
+    EXPECT_EQ(removed[1].action, Action::Restored);
+    EXPECT_EQ(Game(), (std::map<std::string, std::string>{{"!!!kz_a.npk", "patch 1 a"},
+                                                          {"!!!KZ_b.NPK", "patch 1 b"},
+                                                          {"sprite.NPK", "the game's own sprite"}}));
+    removed = Remove({1});
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].action, Action::Restored);
     EXPECT_EQ(removed[1].action, Action::Deleted);

@@ -1,6 +1,7 @@
-// A deploy or a remove killed with SIGKILL at any moment: the status read
-// afterwards is consistent with the game folder, nothing half-written is left
-// under an NPK name, and a remove then gives the game back byte-exactly.
+// A deploy or a remove killed with SIGKILL at any moment: nothing half-written
+// is left under an NPK name, the next step of the program finishes or never
+// began the change (the patch is wholly in the game or wholly out), and a
+// remove then gives the game back byte-exactly.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,11 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include "CrashChild.h"
 #include "DeployFixture.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -22,25 +22,8 @@ constexpr int kFiles = 8;
 constexpr size_t kFileBytes = 1 << 20;
 constexpr int kToolId = 42;
 
-// Starts the child; returns its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string program = KZ_DEPLOY_CHILD;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-// Waits for the child; true when it ended with 0 by itself.
-bool Reap(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using crashchild::Reap;
+using crashchild::Spawn;
 
 class DeployCrashTest : public DeployFixture {
 protected:
@@ -74,37 +57,34 @@ protected:
         Reap(pid);
     }
 
-    // Every recorded file is either as placed or not in the game, every NPK of
-    // the game is whole (the original or the package's), and the status agrees
-    // with the bytes.
+    // Every NPK of the game is whole (the original or the package's); once the
+    // next step of the program ran, the patch is either wholly deployed or not
+    // at all, and the status agrees with the bytes.
     // Counts the runs that were caught part-way, so that the test shows it hit some.
     void ExpectConsistent(const std::string& when) {
-        std::vector<DeployedPatchStatus> patches;
-        std::string error;
-        ASSERT_TRUE(CGameDeployer(Data()).Status(patches, error)) << when << ": " << error;
-        const auto game = Game();
-        for (const auto& [name, bytes] : game) {
+        for (const auto& [name, bytes] : Game()) {
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".NPK") != 0) continue;
             const std::string placed = testsupport::ReadFile(Source(kToolId) / name);
             EXPECT_TRUE(bytes == placed || (original.count(name) && bytes == original.at(name)))
                 << when << ": " << name << " is neither the original nor the package's";
         }
-        for (const auto& patch : patches)
-            if (patch.patch.state != DeployedPatch::State::Deployed) ++caughtPartWay;
-        for (const auto& patch : patches)
-            for (const auto& file : patch.files) {
-                const std::string name = file.file.name;
-                const bool ours = game.count(name) && game.at(name) == testsupport::ReadFile(Source(kToolId) / name);
-                if (file.state == DeployFileState::Intact) {
-                    EXPECT_TRUE(ours) << when << ": " << name;
-                } else {
-                    EXPECT_EQ(file.state, DeployFileState::NotInGame) << when << ": " << name;
-                    EXPECT_FALSE(ours) << when << ": " << name;
-                    EXPECT_EQ(game.count(name) ? game.at(name) : std::string("(none)"),
-                              original.count(name) ? original.at(name) : std::string("(none)"))
-                        << when << ": " << name;
-                }
-            }
+        if (std::filesystem::exists(Data() / "journal.json")) ++caughtPartWay;
+        std::vector<DeployedPatchStatus> patches;
+        std::string error;
+        ASSERT_TRUE(CGameDeployer(Data()).Status(patches, error)) << when << ": " << error;
+        EXPECT_FALSE(std::filesystem::exists(Data() / "journal.json")) << when;
+        const auto game = Game();
+        if (patches.empty()) {
+            EXPECT_EQ(game, original) << when << ": not deployed, yet the game changed";
+            return;
+        }
+        ASSERT_EQ(patches.size(), 1u) << when;
+        EXPECT_EQ(patches[0].files.size(), static_cast<size_t>(kFiles)) << when;
+        for (const auto& file : patches[0].files) {
+            const std::string name = file.file.name;
+            EXPECT_EQ(file.state, DeployFileState::Intact) << when << ": " << name;
+            EXPECT_EQ(game.count(name) ? game.at(name) : "", testsupport::ReadFile(Source(kToolId) / name)) << when;
+        }
     }
     void RemoveAndExpectOriginal(const std::string& when) {
         Remove({kToolId});

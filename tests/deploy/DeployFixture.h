@@ -49,7 +49,7 @@ protected:
         std::string error;
         EXPECT_TRUE(CGameDeployer(Data()).Status(patches, error)) << error;
         std::vector<std::string> lines;
-        static const char* kNames[] = {"intact", "not-in-game", "missing", "changed"};
+        static const char* kNames[] = {"intact", "covered", "missing", "changed"};
         for (const auto& patch : patches)
             for (const auto& file : patch.files)
                 lines.push_back(std::to_string(patch.patch.toolId) + " " + file.file.name + " " +

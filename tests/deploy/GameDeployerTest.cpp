@@ -41,8 +41,8 @@ TEST_F(GameDeployerTest, DeployRecordsEachFileAndRemoveRestoresTheGameByteExactl
     CDeployLedger ledger(Data());
     std::string error;
     ASSERT_TRUE(ledger.Load(error)) << error;
-    ASSERT_EQ(ledger.m_patches.size(), 2u);
-    const DeployedPatch& first = ledger.m_patches[0];
+    ASSERT_EQ(ledger.Patches().size(), 2u);
+    const DeployedPatch& first = ledger.Patches()[0];
     EXPECT_EQ(first.toolId, 1);
     EXPECT_EQ(first.package, "pkg1");
     EXPECT_EQ(first.version, "1");
@@ -50,9 +50,10 @@ TEST_F(GameDeployerTest, DeployRecordsEachFileAndRemoveRestoresTheGameByteExactl
     EXPECT_EQ(first.files[0].name, "!!!KZ_a.NPK");
     EXPECT_EQ(first.files[0].size, 9u);
     EXPECT_EQ(first.files[0].sha256, Sha(Source(1) / "!!!KZ_a.NPK"));
-    EXPECT_EQ(first.files[0].replacedSha256, Sha(ledger.KeptFile(first.files[0].replacedSha256)));
-    EXPECT_EQ(testsupport::ReadFile(ledger.KeptFile(first.files[0].replacedSha256)), "original a");
-    EXPECT_EQ(first.files[1].replacedSha256, "");  // b replaced nothing
+    const std::string replaced = ledger.FindStack("!!!KZ_a.NPK")->gameSha256;
+    EXPECT_EQ(replaced, Sha(ledger.KeptFile(replaced)));
+    EXPECT_EQ(testsupport::ReadFile(ledger.KeptFile(replaced)), "original a");
+    EXPECT_EQ(ledger.FindStack("!!!KZ_b.npk")->gameSha256, "");  // b replaced nothing
     EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!KZ_a.NPK intact", "1 !!!KZ_b.npk intact", "2 !!!KZ_c.NPK intact"}));
 
     std::vector<int32_t> notDeployed;
@@ -64,7 +65,7 @@ TEST_F(GameDeployerTest, DeployRecordsEachFileAndRemoveRestoresTheGameByteExactl
     auto expected = before;
     expected["!!!KZ_c.NPK"] = "patch 2 c";
     EXPECT_EQ(Game(), expected);
-    EXPECT_EQ(KeptFiles(), 0u) << "the kept original is dropped once restored";
+    EXPECT_FALSE(fs::exists(ledger.KeptFile(replaced))) << "the kept original is dropped once restored";
     Remove({2});
     EXPECT_EQ(Game(), before);
     EXPECT_TRUE(Status().empty());
@@ -88,17 +89,18 @@ TEST_F(GameDeployerTest, StatusTellsIntactMissingAndChangedAndRemoveLeavesChange
     (void)before;
 }
 
-TEST_F(GameDeployerTest, ALaterPatchTakesOverAFileAndTheOriginalComesBackOnRemove) {
+TEST_F(GameDeployerTest, ALaterPatchCoversAFileAndEachRemovalPutsTheNextLayerBack) {
     const auto before = Game();
     ASSERT_TRUE(Deploy(1));
     ASSERT_TRUE(Deploy(3));  // places its own a over patch 1's
-    EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!KZ_b.npk intact", "3 !!!KZ_a.NPK intact"}));
-    // A newer version of the same patch keeps the original it replaced first.
+    EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!KZ_a.NPK covered", "1 !!!KZ_b.npk intact", "3 !!!KZ_a.NPK intact"}));
+    // A newer version of the same patch keeps its place and the original under it.
     PackageFile(3, "!!!KZ_a.NPK", "patch 3 a, version 2");
     ASSERT_TRUE(Deploy(3, "2"));
-    EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!KZ_b.npk intact", "3 !!!KZ_a.NPK intact"}));
+    EXPECT_EQ(Game().at("!!!KZ_a.NPK"), "patch 3 a, version 2");
     Remove({3});
-    EXPECT_EQ(Game().at("!!!KZ_a.NPK"), "original a");
+    EXPECT_EQ(Game().at("!!!KZ_a.NPK"), "patch 1 a") << "the covered patch keeps its file";
+    EXPECT_EQ(Status(), (std::vector<std::string>{"1 !!!KZ_a.NPK intact", "1 !!!KZ_b.npk intact"}));
     Remove({1});
     EXPECT_EQ(Game(), before);
     EXPECT_EQ(KeptFiles(), 0u);
@@ -146,7 +148,7 @@ TEST_F(GameDeployerTest, TheClearActionEmptiesTheLedgerOfWhatItDeleted) {
     EXPECT_EQ(result.deleted.size(), 3u);
     // The clear's rule is unchanged: the unprefixed file stays, and stays recorded.
     EXPECT_EQ(Status(), std::vector<std::string>{"2 replaced.NPK intact"});
-    EXPECT_EQ(KeptFiles(), 1u);
+    EXPECT_EQ(KeptFiles(), 2u) << "the replaced original and the layer of patch 2";
     Remove({2});
     EXPECT_EQ(Game(), (std::map<std::string, std::string>{{"sprite.NPK", "the game's own"},
                                                           {"replaced.NPK", "the game's own replaced"}}));

@@ -149,7 +149,7 @@ TEST_F(LedgerTrust, ASwappedKeptOriginalIsNotPutBackAndStaysRecorded) {
     CDeployLedger ledger(Data());
     std::string error;
     ASSERT_TRUE(ledger.Load(error)) << error;
-    const std::string sha = ledger.m_patches.at(0).files.at(0).replacedSha256;
+    const std::string sha = ledger.FindStack("!!!KZ_a.NPK")->gameSha256;
     ASSERT_FALSE(sha.empty());
     testsupport::WriteFile(ledger.KeptFile(sha), "not the original");
 

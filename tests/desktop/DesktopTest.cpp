@@ -26,6 +26,12 @@ constexpr Spot kMinButton{1254, 31};        // "btn_min"
 constexpr Spot kCaption{600, 30};           // the title bar, away from its controls
 constexpr Spot kTileArea{24, 199};          // the tile view's top-left corner
 
+// A spot of the layout in a window of `width` x `height` that draws it at
+// `scale`, centred (a maximised window), from the window's top-left corner.
+Spot InWindow(Spot spot, double scale, int width, int height) {
+    return {(width - int(1340 * scale)) / 2 + int(spot.x * scale), (height - int(826 * scale)) / 2 + int(spot.y * scale)};
+}
+
 TEST_F(DesktopTest, TheWindowManagersCloseTakesTheWindowsOwnClosePath) {
     ASSERT_TRUE(StartDesktop());
     std::string main = StartProgram();
@@ -118,15 +124,21 @@ TEST_F(DesktopTest, ASmallScreenWithATopPanelDrawsTheWholeWindowInsideTheWorkAre
     EXPECT_NEAR(g->height, 826 * scale, 2);
     auto at = [&](Spot spot) { return Spot{int(spot.x * scale), int(spot.y * scale)}; };
 
-    // Maximise centres the drawn window in the work area; restore brings it back.
+    // Maximise fills the work area, the layout drawn at the same factor in
+    // its middle; the restore button there brings the window back.
     ASSERT_TRUE(Click(main, at(kMaxButton)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto zoomed = m_desktop->Geometry(main);
+    std::optional<WindowGeometry> zoomed;
+    EXPECT_TRUE(WaitUntil([&] {
+        zoomed = m_desktop->Geometry(main);
+        return zoomed && zoomed->x == area->x && zoomed->y == area->y && zoomed->width == area->width &&
+               zoomed->height == area->height;
+    }, 5000)) << "maximise did not fill the work area";
     ASSERT_TRUE(zoomed);
-    EXPECT_TRUE(inside(*zoomed));
-    EXPECT_LE(std::abs(zoomed->x + zoomed->width / 2 - (area->x + area->width / 2)), 1);
-    ASSERT_TRUE(Click(main, at(kMaxButton)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Click(main, InWindow(kMaxButton, scale, zoomed->width, zoomed->height)));
+    EXPECT_TRUE(WaitUntil([&] {
+        auto now = m_desktop->Geometry(main);
+        return now && now->x == g->x && now->y == g->y && now->width == g->width && now->height == g->height;
+    }, 5000)) << "restore did not return";
 
     // Hit-testing follows the factor: a tile's switch, then the start button.
     ASSERT_TRUE(Click(main, at(kFirstTileSwitch)));
@@ -134,8 +146,9 @@ TEST_F(DesktopTest, ASmallScreenWithATopPanelDrawsTheWholeWindowInsideTheWorkAre
     EXPECT_FALSE(WaitWindow("^下载成功$", 60000).empty()) << "the scaled controls did not take the clicks";
 }
 
-// Maximise draws the whole window at the factor that fills the work area and
-// centres it there; restore brings back 1:1 and the place it had.
+// Maximise is the window manager's: the window fills the work area and draws
+// its whole layout at the factor that fits, in its middle; restore brings back
+// 1:1 and the place it had.
 TEST_F(DesktopTest, MaximiseFillsTheWorkAreaScaledAndRestoreReturns) {
     ASSERT_TRUE(StartDesktop({.width = 1920, .height = 1080, .topMargin = 40}));
     std::string main = StartProgram();
@@ -149,15 +162,13 @@ TEST_F(DesktopTest, MaximiseFillsTheWorkAreaScaledAndRestoreReturns) {
     // 1920 x 1040: the height decides, 1040 / 826 rounded down to 1.25.
     auto filled = [&] {
         auto g = m_desktop->Geometry(main);
-        return g && g->width == 1675 && g->height == 1032 &&
-               std::abs(g->x + g->width / 2 - (area->x + area->width / 2)) <= 1 &&
-               std::abs(g->y + g->height / 2 - (area->y + area->height / 2)) <= 1;
+        return g && g->x == area->x && g->y == area->y && g->width == area->width && g->height == area->height;
     };
     auto atStart = [&] {
         auto g = m_desktop->Geometry(main);
         return g && g->x == before->x && g->y == before->y && g->width == 1340 && g->height == 826;
     };
-    auto zoomed = [](Spot spot) { return Spot{int(spot.x * 1.25), int(spot.y * 1.25)}; };
+    auto zoomed = [&](Spot spot) { return InWindow(spot, 1.25, area->width, area->height); };
     // The buttons: maximise, then restore in its place.
     ASSERT_TRUE(Click(main, kMaxButton));
     EXPECT_TRUE(WaitUntil(filled, 5000)) << "maximise did not fill the work area";
@@ -213,18 +224,28 @@ TEST_F(DesktopTest, TheTrayMenuInTheBottomRightCornerStaysOnTheScreen) {
     m_desktop->X("xdotool key Escape");
 }
 
+// With or without the startup id a launcher gives it (DESKTOP_STARTUP_ID), a
+// second start brings the minimised window back, and it is the active one.
 TEST_F(DesktopTest, ASecondStartBringsBackAMinimisedWindow) {
     ASSERT_TRUE(StartDesktop());
     std::string main = StartProgram();
     ASSERT_FALSE(main.empty());
-    ASSERT_TRUE(Click(main, kMinButton));
-    ASSERT_TRUE(WaitUntil([&] { return m_desktop->IsMinimised(main); }, 5000)) << "not minimised";
+    for (const char* startupId : {"", "kzlaunch;1;2_TIME0"}) {
+        SCOPED_TRACE(startupId);
+        ASSERT_TRUE(Click(main, kMinButton));
+        ASSERT_TRUE(WaitUntil([&] { return m_desktop->IsMinimised(main); }, 5000)) << "not minimised";
 
-    ChildProcess second;
-    ASSERT_TRUE(second.Start({(m_dirs.path() / "bin" / "kzdnfbox").string()}, ProgramEnvironment()));
-    EXPECT_EQ(second.Wait(30000), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !m_desktop->IsMinimised(main); }, 5000)) << "still minimised";
-    EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+        ChildProcess second;
+        ASSERT_TRUE(second.Start({(m_dirs.path() / "bin" / "kzdnfbox").string()},
+                                 ProgramEnvironment({{"DESKTOP_STARTUP_ID", startupId}})));
+        EXPECT_EQ(second.Wait(30000), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !m_desktop->IsMinimised(main); }, 5000)) << "still minimised";
+        EXPECT_TRUE(WaitUntil([&] {
+            auto active = m_desktop->X("xdotool getactivewindow");
+            return active && std::stoul(*active) == std::stoul(main);
+        }, 5000)) << "not the active window";
+        EXPECT_FALSE(m_desktop->FindWindows("^KZDNFBox$").empty());
+    }
 }
 
 }  // namespace

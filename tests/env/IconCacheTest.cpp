@@ -3,6 +3,7 @@
 // files are loaded from the cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "state/CAppData.h"
@@ -66,8 +67,9 @@ protected:
     }
 
     CIconCache::ImageLoader Loader() {
-        return [this](const std::u16string& path) -> IBitmapPtr {
+        return [this](const std::u16string& path, CIconCache::PictureBound bound) -> IBitmapPtr {
             ++loads;
+            bounds.push_back({bound.width, bound.height});
             const std::string bytes = ReadFile(NativePath(path));
             if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return nullptr;
             return std::make_shared<PngPicture>(BigEndian(bytes, 16), BigEndian(bytes, 20));
@@ -99,6 +101,7 @@ protected:
     std::unique_ptr<testsupport::FakeMachine> machine;
     CDownloadModule idle;  // never started: what is queued stays countable
     int loads = 0;
+    std::vector<std::pair<int, int>> bounds;  // asked of the loader, in order
 };
 
 }  // namespace
@@ -126,7 +129,7 @@ TEST_F(IconCacheTest, FirstShowQueuesThenTheCacheServes) {
     for (const ToolInfo& tool : page) {
         EXPECT_TRUE(FileExists(IconFile(tool)));
         ASSERT_TRUE(CAppData::GetInstance().m_mapToolIcons.count(tool.toolInfoId));
-        EXPECT_GT(CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId]->Width(), 0);
+        EXPECT_GT(CAppData::GetInstance().m_mapToolIcons.Find(tool.toolInfoId)->Width(), 0);
     }
 
     // Showing the page again (a new run: the map starts empty) loads every icon
@@ -175,10 +178,10 @@ TEST_F(IconCacheTest, LoadedPicturesAreNotReplaced) {
 
     WriteFile(NativePath(IconFile(tool)), "not a png");
     auto kept = std::make_shared<PngPicture>(1, 1);
-    CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId] = kept;
+    CAppData::GetInstance().m_mapToolIcons.Insert(tool.toolInfoId, tool.iconFileName, kept);
     cache.ShowTools({tool});
     EXPECT_TRUE(cache.OnIconDownloaded(tool.toolInfoId));
-    EXPECT_EQ(CAppData::GetInstance().m_mapToolIcons[tool.toolInfoId], kept);
+    EXPECT_EQ(CAppData::GetInstance().m_mapToolIcons.Find(tool.toolInfoId), kept);
 }
 
 TEST_F(IconCacheTest, NamesThatLeaveTheFolderAreSkipped) {
@@ -212,6 +215,48 @@ TEST_F(IconCacheTest, SharedFileNameIsOneCachedFile) {
     WriteFile(NativePath(IconFile(first)), ReadFile(s_service->dataDir() / "files" / "icons" / "tool_1001.png"));
     EXPECT_TRUE(cache.OnIconDownloaded(9101));
     EXPECT_TRUE(cache.OnIconDownloaded(9102)) << "the second tool shows the first one's file";
+}
+
+TEST_F(IconCacheTest, IconsDecodeAtTheTilesSizeAndAShownFileIsMarkedShown) {
+    const std::vector<ToolInfo> page = FirstTools(2);
+    const std::string png = ReadFile(s_service->dataDir() / "files" / "icons" / "tool_1001.png");
+    for (const ToolInfo& tool : page) {
+        WriteFile(NativePath(IconFile(tool)), png);
+        fs::last_write_time(NativePath(IconFile(tool)), fs::file_time_type::clock::now() - std::chrono::hours(24));
+    }
+    CIconCache cache(Loader(), idle);
+    cache.ShowTools({page[0]});
+    cache.SetIconBound({220, 165});
+    cache.ShowTools({page[1]});
+    ToolInfo detailed = page[0];
+    detailed.picUrl = "/files/icons/tool_1001.png";
+    WriteFile(NativePath(CAppData::GetInstance().m_strPictureDir + u"tool_1001.png"), png);
+    EXPECT_NE(cache.DetailPicture(detailed, [](IBitmapPtr) {}), nullptr);
+    EXPECT_EQ(bounds, (std::vector<std::pair<int, int>>{{0, 0}, {220, 165}, {0, 0}}))
+        << "the file's own size until the tiles' is known; details always at their own";
+    for (const ToolInfo& tool : page)
+        EXPECT_GT(fs::last_write_time(NativePath(IconFile(tool))), fs::file_time_type::clock::now() - std::chrono::minutes(1))
+            << "shown now: the last to leave the folder";
+}
+
+TEST_F(IconCacheTest, ThePageShownOnceMoreComesBackFromItsFiles) {
+    std::vector<ToolInfo> first = FirstTools(4), second = FirstTools(8);
+    second.erase(second.begin(), second.begin() + 4);
+    const std::string png = ReadFile(s_service->dataDir() / "files" / "icons" / "tool_1001.png");
+    for (const ToolInfo& tool : FirstTools(8)) WriteFile(NativePath(IconFile(tool)), png);
+    CIconCache cache(Loader(), idle);
+    auto& icons = CAppData::GetInstance().m_mapToolIcons;
+    icons.SetBound(0);
+    cache.ShowTools(first);
+    cache.ShowTools(first);
+    EXPECT_EQ(loads, 4) << "a page shown twice is decoded once";
+    cache.ShowTools(second);
+    EXPECT_EQ(icons.size(), 4u);
+    for (const ToolInfo& tool : first) EXPECT_FALSE(icons.count(tool.toolInfoId));
+    cache.ShowTools(first);
+    EXPECT_EQ(loads, 12);
+    for (const ToolInfo& tool : first) EXPECT_TRUE(icons.count(tool.toolInfoId));
+    EXPECT_EQ(idle.task_count(), 0u) << "nothing is fetched again";
 }
 
 TEST(IconSourceUrlTest, CompletesRelativeAddresses) {

@@ -1,5 +1,9 @@
 // The program as a whole: one instance per session (a second start asks the
 // first to show its window and ends with 0), and a start against the service.
+#include <map>
+
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <pugixml.hpp>
 #include <sys/stat.h>
@@ -51,9 +55,11 @@ protected:
     }
 
     // Starts the program and waits for its end; -1 when it did not end in time.
-    int RunProgram(int ms) {
+    int RunProgram(int ms, const std::map<QString, QString>& extra = {}) {
         QProcess process;
-        process.setProcessEnvironment(ProgramEnvironment());
+        QProcessEnvironment env = ProgramEnvironment();
+        for (const auto& [key, value] : extra) env.insert(key, value);
+        process.setProcessEnvironment(env);
         process.start(QString::fromStdString(m_program.string()), {});
         if (!process.waitForStarted()) return -2;
         if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, ms)) {
@@ -77,6 +83,58 @@ protected:
     fs::path m_program;
 };
 
+// The request a second start sends: the launcher's tokens travel when they
+// are tokens; what is not a token never reaches the window system.
+TEST(ShowRequestTest, CarriesTheLaunchersTokensAndNothingElse) {
+    const std::string longToken(600, 'a');
+    struct Row {
+        std::string line;
+        bool isRequest;
+        std::string xdg, x11;
+    };
+    const Row rows[] = {
+        {"show\n", true, "", ""},
+        {"show", true, "", ""},
+        {"show xdg=abc123\n", true, "abc123", ""},
+        {"show x11=host;12;0_TIME4242\n", true, "", "host;12;0_TIME4242"},
+        {"show xdg=t1 x11=s2\n", true, "t1", "s2"},
+        {"show xdg=\n", true, "", ""},
+        {"show xdg=" + longToken + "\n", true, "", ""},
+        {"show xdg=a\"b x11=ok\n", true, "", "ok"},
+        {"show other=1 xdg=t\n", true, "t", ""},
+        {"showx\n", false, "", ""},
+        {"hide\n", false, "", ""},
+        {"show  xdg=t\n", true, "t", ""},
+        {"", false, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        auto tokens = CSingleInstance::ParseShowRequest(row.line);
+        ASSERT_EQ(tokens.has_value(), row.isRequest);
+        if (!tokens) continue;
+        EXPECT_EQ(tokens->xdg, row.xdg);
+        EXPECT_EQ(tokens->x11, row.x11);
+    }
+    // Round trip, and a value that is no token is not sent.
+    EXPECT_EQ(CSingleInstance::ShowRequest({}), "show\n");
+    EXPECT_EQ(CSingleInstance::ShowRequest({"t1", "id;1_TIME9"}), "show xdg=t1 x11=id;1_TIME9\n");
+    EXPECT_EQ(CSingleInstance::ShowRequest({"bad token", "ok"}), "show x11=ok\n");
+    auto back = CSingleInstance::ParseShowRequest(CSingleInstance::ShowRequest({"t1", "id;1_TIME9"}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->xdg, "t1");
+    EXPECT_EQ(back->x11, "id;1_TIME9");
+}
+
+TEST(StartupIdTimeTest, TheTimeAtTheEndOfAStartupId) {
+    struct Row {
+        const char* id;
+        uint32_t time;
+    };
+    const Row rows[] = {{"openbox;1;2_TIME123456", 123456u}, {"x_TIME1_TIME77", 77u}, {"no-time", 0u},
+                        {"x_TIME", 0u},  {"x_TIME12a", 0u}, {"x_TIME99999999999", 0u}};
+    for (const Row& row : rows) EXPECT_EQ(soui::StartupIdTime(row.id), row.time) << row.id;
+}
+
 TEST_F(AppStartTest, ASecondStartShowsTheFirstWindowAndEndsWithZero) {
     CSingleInstance first(m_runtime);
     ASSERT_TRUE(first.CheckSingleInstance());
@@ -89,6 +147,53 @@ TEST_F(AppStartTest, ASecondStartShowsTheFirstWindowAndEndsWithZero) {
     // Within the process the block is held too.
     CSingleInstance second(m_runtime);
     EXPECT_FALSE(second.CheckSingleInstance());
+}
+
+// The second start hands its launcher's tokens to the first (here a listener
+// that plays it), and leaves out a value that is no token.
+TEST_F(AppStartTest, ASecondStartPassesItsActivationTokensToTheFirst) {
+    CSingleInstance first(m_runtime);
+    ASSERT_TRUE(first.CheckSingleInstance());
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(server.listen(QString::fromStdString(first.SocketPath().string())));
+    QByteArray received;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QLocalSocket::readyRead, [&received, peer] { received += peer->readAll(); });
+    });
+    struct Row {
+        QString xdg, x11;
+        QByteArray line;
+    };
+    const Row rows[] = {
+        {"wl-token-1", "kzlaunch;42;0_TIME1234", "show xdg=wl-token-1 x11=kzlaunch;42;0_TIME1234\n"},
+        {"", "", "show\n"},
+        {"two words", "", "show\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line.toStdString());
+        received.clear();
+        EXPECT_EQ(RunProgram(20000, {{"XDG_ACTIVATION_TOKEN", row.xdg}, {"DESKTOP_STARTUP_ID", row.x11}}), 0);
+        EXPECT_TRUE(WaitFor([&] { return received.endsWith('\n'); }, 5000));
+        EXPECT_EQ(received, row.line);
+    }
+}
+
+// A minimised first window comes back, and one that was maximised is
+// maximised again rather than restored to its normal size.
+TEST_F(AppStartTest, ASecondStartBringsTheFirstWindowBackAsItWas) {
+    CSingleInstance first(m_runtime);
+    ASSERT_TRUE(first.CheckSingleInstance());
+    auto wnd = MakeWindow();
+    ASSERT_TRUE(first.PublishMainWindow(wnd.get()));
+    wnd->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd.get()));
+    wnd->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return wnd->isMinimized(); }, 5000));
+    EXPECT_EQ(RunProgram(20000, {{"XDG_ACTIVATION_TOKEN", "t"}}), 0);
+    EXPECT_TRUE(WaitFor([&] { return !wnd->isMinimized() && wnd->isVisible(); }, 5000));
+    EXPECT_TRUE(wnd->isMaximized());
 }
 
 TEST_F(AppStartTest, ASecondStartWhileTheFirstIsStartingEndsWithoutEffect) {

@@ -41,7 +41,7 @@ TEST_F(MainWndTest, OpensWithTheFirstPageOfTheCatalogueAndItsIcons) {
     for (int i = 0; i < 8; ++i) {
         auto* pic = dynamic_cast<soui::SImageWnd*>(TilePanel(i)->FindChildByName("mod_pic"));
         ASSERT_NE(pic, nullptr);
-        EXPECT_EQ(pic->GetImage(), app.m_mapToolIcons.at(expected[static_cast<size_t>(i)])) << "tile " << i;
+        EXPECT_EQ(pic->GetImage(), app.m_mapToolIcons.Find(expected[static_cast<size_t>(i)])) << "tile " << i;
     }
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(app.m_strIconDir) / first.iconFileName));
 

@@ -6,14 +6,21 @@
 #include "ModalAnswerer.h"
 #include "ui/CTrayIcon.h"
 #include "toolkit/qt/SMenuEx.h"
+#include "toolkit/qt/SShellNotifyIcon.h"
 
 namespace mainwndtest {
 namespace {
 
 class MainWndTrayTest : public MainWndTest {
 protected:
+    void SetUp() override {
+        // A tray host runs on the desktop these tests play.
+        soui::SShellNotifyIcon::SetHostCheck([] { return true; });
+        MainWndTest::SetUp();
+    }
     void TearDown() override {
         CTrayIcon::SetMenuRunner({});
+        soui::SShellNotifyIcon::SetHostCheck({});
         MainWndTest::TearDown();
     }
     // The menu answers with `command`; records what it was shown.
@@ -58,6 +65,21 @@ TEST_F(MainWndTrayTest, TheIconIsAddedWithItsTipAndTheMenuHasItsEntries) {
     EXPECT_EQ(menu.Items()[3].id, 102);
 }
 
+// On a desktop without a tray host (a bare Wayland compositor) the window
+// opens without an icon; the icon comes once a host appears.
+TEST_F(MainWndTrayTest, WithoutATrayHostTheIconWaitsForOne) {
+    bool host = false;
+    soui::SShellNotifyIcon::SetHostCheck([&host] { return host; });
+    OpenMainWindow();
+    ASSERT_NE(m_dlg->TrayIcon(), nullptr);
+    EXPECT_FALSE(m_dlg->TrayIcon()->IsAdded());
+    EXPECT_TRUE(m_dlg->TrayIcon()->IsWanted());
+    EXPECT_TRUE(m_dlg->isVisible());
+    host = true;
+    EXPECT_TRUE(WaitFor([&] { return m_dlg->TrayIcon()->IsAdded(); }, soui::SShellNotifyIcon::kHostPollMs * 3));
+    soui::SShellNotifyIcon::SetHostCheck([] { return true; });
+}
+
 TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
     OpenMainWindow();
     m_dlg->ShowWindow(soui::SW_HIDE);
@@ -74,6 +96,13 @@ TEST_F(MainWndTrayTest, OpenShowsTheWindowAndADismissedMenuChangesNothing) {
     m_dlg->ShowWindow(soui::SW_HIDE);
     m_dlg->SendMessage(CTrayIcon::kCallbackMsg, CTrayIcon::kIconId, soui::WM_LBUTTONDOWN);
     EXPECT_TRUE(m_dlg->isVisible());
+
+    // In its normal size: a maximised window is restored.
+    m_dlg->ShowWindow(soui::SW_MAXIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->isMaximized(); }, 5000));
+    m_dlg->SendMessage(CTrayIcon::kCallbackMsg, CTrayIcon::kIconId, soui::WM_LBUTTONDOWN);
+    EXPECT_TRUE(WaitFor([&] { return !m_dlg->isMaximized() && m_dlg->size() == QSize(1340, 826); }, 5000));
+    EXPECT_FALSE(m_dlg->IsZoomed());
 }
 
 TEST_F(MainWndTrayTest, ExitRunsTheCloseFlow) {

@@ -115,6 +115,8 @@ TEST(Settings, ABadValueIsNamedWithItsSourceAndTheBuiltInValueIsUsed) {
         {"max_unpacked_mb", "1.5", "\"1.5\""},
         {"max_package_entries", "10k", "\"10k\""},
         {"cache_mb", "99999999999", "\"99999999999\""},
+        {"icon_memory_mb", "0", "\"0\""},
+        {"icon_folder_mb", "64MB", "\"64MB\""},
     };
     for (const auto& row : rows) {
         TempDir dir;
@@ -140,7 +142,8 @@ TEST(Settings, GoodValuesPassTheCheckUnchanged) {
         {"codepage", "cp936"},           {"deploy_to_game", "YES"},      {"reports", "0"},
         {"catalogue_url", "HTTPS://a.test"}, {"gamepath_url", "https://a.test:9198"},
         {"group_url", ""},               {"max_answer_mb", "1"},         {"cache_mb", "1073741824"},
-        {"signing_key", "not checked"},  {"game_dir", "/x"},
+        {"signing_key", "not checked"},  {"game_dir", "/x"},            {"icon_memory_mb", "1"},
+        {"icon_folder_mb", "4096"},
     };
     Settings s = Settings::Defaults();
     for (const auto& [key, value] : good) *s.Field(key) = value;

@@ -100,8 +100,8 @@ TEST_F(MyPatchesDlgTest, ListsBothPlacesAndAgreesWithStatusAfterDeployHandEditAn
     Open();
     uitest::SaveShot(dlg.get(), "mypatches");
     ExpectRowsAgreeWithStatus("after deploy");
-    EXPECT_EQ(StateOf(7), "完好");
-    EXPECT_EQ(StateOf(9), "完好");
+    EXPECT_EQ(StateOf(7), "正常");
+    EXPECT_EQ(StateOf(9), "正常");
     const auto& output = dlg->OutputRows();
     ASSERT_EQ(output.size(), 3u);
     EXPECT_EQ(output[0].name, "kz_11");
@@ -114,7 +114,7 @@ TEST_F(MyPatchesDlgTest, ListsBothPlacesAndAgreesWithStatusAfterDeployHandEditAn
     dlg->Refresh();
     ExpectRowsAgreeWithStatus("after a hand edit and a deletion");
     EXPECT_EQ(StateOf(7), "已被改动");
-    EXPECT_EQ(StateOf(9), "已缺失");
+    EXPECT_EQ(StateOf(9), "文件缺失");
 
     // The changed file stays, as remove leaves it; the rest of the patch goes.
     ASSERT_TRUE(ClickRemove(7));
@@ -150,7 +150,7 @@ TEST_F(MyPatchesDlgTest, RemoveRefusesWithoutAGameAndClearRunsTheOwnersFlow) {
     ASSERT_TRUE(uitest::ClickNamed(*dlg, "btn_clear_all"));
     QCoreApplication::processEvents();
     EXPECT_EQ(clears, 1);
-    EXPECT_EQ(StateOf(9), "已缺失") << "the rows are read again after the clear";
+    EXPECT_EQ(StateOf(9), "文件缺失") << "the rows are read again after the clear";
 }
 
 TEST_F(MyPatchesDlgTest, ADamagedLedgerIsNamedAndListsNothingInTheGame) {

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace soui {
@@ -14,6 +16,12 @@ QPoint PlacePopup(QPoint at, const QSize& size, const QRect& area, QPoint flipTo
     at.setX(std::max(area.left(), std::min(at.x(), right - size.width())));
     at.setY(std::max(area.top(), std::min(at.y(), bottom - size.height())));
     return at;
+}
+
+void AnchorToOwner(QWidget* popup, QWidget* owner) {
+    if (!popup || !owner || !owner->window()->windowHandle()) return;
+    popup->winId();
+    if (QWindow* handle = popup->windowHandle()) handle->setTransientParent(owner->window()->windowHandle());
 }
 
 QRect ScreenAreaAt(const QPoint& pt) {

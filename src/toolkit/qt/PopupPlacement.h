@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace soui {
 
 // `flipTo` is where the popup's far corner goes when it flips (the anchor for
@@ -15,5 +17,10 @@ QPoint PlacePopup(QPoint at, const QSize& size, const QRect& area, QPoint flipTo
 inline QPoint PlacePopup(QPoint at, const QSize& size, const QRect& area) { return PlacePopup(at, size, area, at); }
 // The available area of the screen that holds `pt` (the primary screen's when none does).
 QRect ScreenAreaAt(const QPoint& pt);
+// Makes `popup` (a top-level popup, tooltip or toast) belong to the window of
+// `owner`: a Wayland compositor places such a window only relative to its
+// parent, at the offset its position has from the parent's; X11 places it
+// where it is moved. Call before each show: the role is fixed when it shows.
+void AnchorToOwner(QWidget* popup, QWidget* owner);
 
 }  // namespace soui

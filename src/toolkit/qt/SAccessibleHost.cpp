@@ -14,7 +14,7 @@ QAccessible::Role SAccessibleHost::role() const {
 }
 
 QString SAccessibleHost::text(QAccessible::Text t) const {
-    if (t == QAccessible::Name) return Host()->windowTitle();
+    if (t == QAccessible::Name) return Host()->AccessibleName();
     if (t == QAccessible::Description) return Host()->AccessibleDescription();
     return QAccessibleWidget::text(t);
 }

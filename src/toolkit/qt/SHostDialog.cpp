@@ -19,7 +19,8 @@ int SHostDialog::DoModal(QWidget* owner) {
     // Where the keyboard was: it goes back there when the dialog ends.
     QPointer<QWidget> focusBefore = QApplication::focusWidget();
     if (!focusBefore && owner) focusBefore = owner->window()->focusWidget();
-    setWindowModality(Qt::ApplicationModal);
+    // A popup holds the pointer and keys itself while it shows.
+    if (windowType() != Qt::Popup) setWindowModality(Qt::ApplicationModal);
     SendMessage(WM_INITDIALOG);
     if (!m_bEnded) {
         // Over its owner, or the main window when it has none; a window that

@@ -20,6 +20,7 @@
 #include "toolkit/core/AttrParse.h"
 #include "toolkit/qt/QtConvert.h"
 #include "toolkit/qt/SApplication.h"
+#include "toolkit/qt/PopupPlacement.h"
 #include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/WinMsg.h"
 
@@ -28,6 +29,16 @@ namespace soui {
 namespace {
 // Beyond this a maximised window only grows its pixels.
 constexpr double kLargestZoom = 4.0;
+// How long the window system has to grant the maximised state before the
+// window takes the full screen instead.
+constexpr int kZoomAnswerMs = 600;
+
+bool PlacesNothing() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool IsWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 }  // namespace
 
 SHostWnd::SHostWnd(const std::string& layoutResId) : QWidget(nullptr), m_strLayout(layoutResId) {
@@ -85,6 +96,8 @@ bool SHostWnd::SetHostAttribute(const std::string& name, const std::string& valu
         setObjectName(Q(value));
     } else if (name == "accRole") {
         m_strAccRole = ToLower(value);
+    } else if (name == "accName") {
+        m_strAccName = Q(value);
     } else if (name == "accDesc") {
         m_strAccDesc = Q(value);
     } else if (name == "margin" || name == "appWnd" || name == "wndType" || name == "trCtx" ||
@@ -148,8 +161,7 @@ double SHostWnd::FitScale(const QSize& available, const QSize& window, double la
 }
 
 void SHostWnd::FitToScreen() {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    if (PlacesNothing()) return;
     const QRect area = AvailableArea();
     const double scale = FitScale(area.size(), m_szLayout);
     if (scale >= 1.0 || scale <= 0.0) return;
@@ -163,8 +175,28 @@ void SHostWnd::DrawAtScale(double scale) {
     if (!m_pScaleView) EmbedRootInView();
     m_drawScale = scale;
     m_pScaleView->setTransform(QTransform::fromScale(scale, scale));
-    setFixedSize(std::max(1, int(m_szLayout.width() * scale)), std::max(1, int(m_szLayout.height() * scale)));
+    // A maximised window keeps the size the window manager gave it.
+    if (!m_bZoomed)
+        setFixedSize(std::max(1, int(m_szLayout.width() * scale)), std::max(1, int(m_szLayout.height() * scale)));
     m_pScaleView->setGeometry(rect());
+}
+
+QRect SHostWnd::LayoutArea() const {
+    if (!m_pScaleView) return rect();
+    const QSize drawn(int(m_szLayout.width() * m_drawScale), int(m_szLayout.height() * m_drawScale));
+    return QRect(QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn);
+}
+
+void SHostWnd::LiftFixedSize() {
+    if (m_bResizable || m_szLayout.isEmpty()) return;
+    setMinimumSize(1, 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void SHostWnd::FixAtStartScale() {
+    if (m_bResizable || m_szLayout.isEmpty()) return;
+    if (m_pScaleView) DrawAtScale(m_startScale);
+    else setFixedSize(m_szLayout);
 }
 
 // Qt draws widgets wrongly below a scale factor of 1 and cannot change its
@@ -182,13 +214,16 @@ void SHostWnd::EmbedRootInView() {
     m_pScaleView->setFrameShape(QFrame::NoFrame);
     m_pScaleView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pScaleView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pScaleView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Centred: a maximised window shows the whole layout in the middle of its area.
+    m_pScaleView->setAlignment(Qt::AlignCenter);
     m_pScaleView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                                  QPainter::TextAntialiasing);
     m_pScaleView->setMouseTracking(true);
     if (m_bTranslucent) {
         m_pScaleView->setStyleSheet(QStringLiteral("background: transparent"));
         m_pScaleView->viewport()->setAutoFillBackground(false);
+    } else if (m_pRoot->GetBkgndColor().isValid()) {
+        m_pScaleView->setBackgroundBrush(m_pRoot->GetBkgndColor());
     }
     m_pScaleView->setVisible(true);
 }
@@ -260,6 +295,12 @@ bool SHostWnd::MoveFocusInChain(bool next) { return m_pRoot && SFocusChain::Move
 
 bool SHostWnd::focusNextPrevChild(bool next) { return MoveFocusInChain(next) || QWidget::focusNextPrevChild(next); }
 
+QString SHostWnd::AccessibleName() const {
+    if (m_strAccName.isEmpty()) return windowTitle();
+    QString name = m_strAccName;
+    return name.replace(QStringLiteral("{text}"), windowTitle());
+}
+
 void SHostWnd::SetAccessibleDescription(const QString& description) {
     if (description == m_strAccDesc) return;
     m_strAccDesc = description;
@@ -275,10 +316,15 @@ void SHostWnd::ShowWindow(int cmd) {
         case SW_MINIMIZE: showMinimized(); break;
         case SW_MAXIMIZE: Zoom(true); break;
         case SW_RESTORE:
-            if (isMinimized() || !isVisible()) showNormal();
+            if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+            else if (!isVisible()) show();
             else Zoom(false);
             break;
-        case SW_SHOWNORMAL: showNormal(); break;
+        case SW_SHOWNORMAL:
+            // Normal means not maximised either.
+            if (m_bZoomed) Zoom(false);
+            showNormal();
+            break;
         case SW_SHOWNOACTIVATE:
             setAttribute(Qt::WA_ShowWithoutActivating);
             show();
@@ -328,27 +374,53 @@ QPoint SHostWnd::KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& a
 
 void SHostWnd::Zoom(bool zoom) {
     if (zoom == m_bZoomed) return;
+    m_bZoomed = zoom;
     if (zoom) {
+        LiftFixedSize();
+        m_bZoomAsked = true;
+        m_sizeBeforeZoom = size();
         m_normalPos = pos();
-        m_bZoomed = true;
-        if (!m_bResizable && !m_szLayout.isEmpty()) DrawAtScale(FitScale(AvailableArea().size(), m_szLayout, kLargestZoom));
-        CenterWindow();
+        if (!m_pZoomAnswer) {
+            m_pZoomAnswer = new QTimer(this);
+            m_pZoomAnswer->setSingleShot(true);
+            QObject::connect(m_pZoomAnswer, &QTimer::timeout, this, [this] { SettleZoom(); });
+        }
+        m_pZoomAnswer->start(kZoomAnswerMs);
+        showMaximized();
     } else {
-        m_bZoomed = false;
-        if (m_pScaleView) DrawAtScale(m_startScale);
-        move(KeepTopLeftInside(m_normalPos, size(), AvailableArea()));
+        m_bZoomAsked = false;
+        if (m_pZoomAnswer) m_pZoomAnswer->stop();
+        showNormal();
+        FixAtStartScale();
+        // A Wayland compositor puts the window back itself and ignores a move;
+        // an X11 window goes where the program puts it.
+        if (!IsWayland()) move(KeepTopLeftInside(m_normalPos, size(), AvailableArea()));
     }
     OnSize(m_bZoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, size());
 }
 
+void SHostWnd::SettleZoom() {
+    if (!m_bZoomAsked) return;
+    m_bZoomAsked = false;
+    if (!m_bZoomed || isMinimized() || !isVisible() || isFullScreen()) return;
+    platform::OutputDebugStringA("window " + m_strLayout + ": the window manager keeps it from being maximised; full screen");
+    showFullScreen();
+}
+
 void SHostWnd::ToggleZoom() { SendMessage(WM_SYSCOMMAND, m_bZoomed ? SC_RESTORE : SC_MAXIMIZE); }
 
-void SHostWnd::BringToFront() {
+void SHostWnd::BringToFront(const ActivationTokens& tokens) {
     if (m_bDestroyed) return;
+    // Back as it was before it went: maximised stays maximised.
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
-    showNormal();
-    raise();
-    activateWindow();
+    if (!isVisible()) show();
+    ActivateWindow(windowHandle(), tokens);
+}
+
+void SHostWnd::AnchorToOwnerWindow(QWidget* owner, bool takesKeys) {
+    if (!owner || !IsWayland()) return;
+    setWindowFlags((takesKeys ? Qt::Popup : Qt::ToolTip) | Qt::FramelessWindowHint);
+    AnchorToOwner(this, owner);
 }
 
 void SHostWnd::SetTopmost(bool topmost) {
@@ -401,18 +473,83 @@ void SHostWnd::closeEvent(QCloseEvent* e) {
 }
 
 int SHostWnd::SizeType() const {
-    return isMinimized() ? SIZE_MINIMIZED : (m_bZoomed || isMaximized()) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    return isMinimized() ? SIZE_MINIMIZED
+           : (m_bZoomed || isMaximized() || isFullScreen()) ? SIZE_MAXIMIZED
+                                                           : SIZE_RESTORED;
 }
 
 void SHostWnd::resizeEvent(QResizeEvent*) {
-    if (m_pScaleView) m_pScaleView->setGeometry(rect());
-    else if (m_pRoot) m_pRoot->setGeometry(rect());
+    // The window manager's answer to maximise is the new size; its state
+    // flags alone say nothing (Qt sets them before it asks).
+    if (m_bZoomAsked && size() != m_sizeBeforeZoom) {
+        m_bZoomAsked = false;
+        if (m_pZoomAnswer) m_pZoomAnswer->stop();
+    }
+    const bool fixedLayout = !m_bResizable && !m_szLayout.isEmpty();
+    if (fixedLayout && m_bZoomed) {
+        // Maximised: the whole layout at the factor that fits the size given.
+        DrawAtScale(FitScale(size(), m_szLayout, kLargestZoom));
+    } else if (m_pScaleView) {
+        m_pScaleView->setGeometry(rect());
+    } else if (m_pRoot) {
+        m_pRoot->setGeometry(rect());
+    }
     OnSize(SizeType(), size());
 }
 
 void SHostWnd::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange) OnSize(SizeType(), size());
+    if (e->type() != QEvent::WindowStateChange) return;
+    const bool zoomedNow = isMaximized() || isFullScreen();
+    if (!m_bZoomAsked && !isMinimized() && zoomedNow != m_bZoomed) {
+        // The window manager changed the state itself (its keys, its title bar).
+        if (zoomedNow) {
+            m_bZoomed = true;
+            LiftFixedSize();
+        } else {
+            m_bZoomed = false;
+            FixAtStartScale();
+        }
+    }
+    OnSize(SizeType(), size());
+}
+
+void SHostWnd::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_bFollowsScreen || !windowHandle()) return;
+    m_bFollowsScreen = true;
+    QObject::connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) {
+        FollowScreen(screen);
+        RefitToScreen();
+    });
+    FollowScreen(windowHandle()->screen());
+}
+
+void SHostWnd::FollowScreen(QScreen* screen) {
+    for (auto& connection : m_screenSignals) QObject::disconnect(connection);
+    if (!screen) return;
+    auto refit = [this] { RefitToScreen(); };
+    m_screenSignals[0] = QObject::connect(screen, &QScreen::geometryChanged, this, refit);
+    m_screenSignals[1] = QObject::connect(screen, &QScreen::availableGeometryChanged, this, refit);
+    m_screenSignals[2] = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this, refit);
+    m_screenSignals[3] = QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, this, refit);
+}
+
+void SHostWnd::RefitToScreen() {
+    if (m_bDestroyed || m_bResizable || m_szLayout.isEmpty() || PlacesNothing()) return;
+    // A maximised window is given its new size by the window manager (resizeEvent).
+    if (m_bZoomed) return;
+    const double fit = FitScale(AvailableArea().size(), m_szLayout);
+    if (fit <= 0.0) return;
+    if (fit != m_startScale) {
+        platform::OutputDebugStringA("window " + m_strLayout + ": the screen changed, drawn at " + std::to_string(fit));
+        m_startScale = fit;
+        if (m_pScaleView || fit < 1.0) DrawAtScale(fit);
+        if (!IsWayland()) move(KeepTopLeftInside(pos(), size(), AvailableArea()));
+    }
+    // Drawn again at the screen's pixel ratio.
+    update();
+    if (m_pScaleView) m_pScaleView->viewport()->update();
 }
 
 void SHostWnd::keyPressEvent(QKeyEvent* e) {
@@ -434,10 +571,16 @@ void SHostWnd::mouseReleaseEvent(QMouseEvent* e) {
 
 void SHostWnd::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
 
-void SHostWnd::BeginDrag(const QPoint& globalPos) {
-    if (windowHandle() && windowHandle()->startSystemMove()) return;
+bool SHostWnd::StartSystemMove() { return windowHandle() && windowHandle()->startSystemMove(); }
+
+bool SHostWnd::BeginDrag(const QPoint& globalPos) {
+    m_bDragging = false;
+    // A maximised or full-screen window stays where the window manager keeps it.
+    if (isMaximized() || isFullScreen()) return false;
+    if (StartSystemMove()) return false;
     m_bDragging = true;
     m_dragOffset = globalPos - frameGeometry().topLeft();
+    return true;
 }
 
 void SHostWnd::DragTo(const QPoint& globalPos) {

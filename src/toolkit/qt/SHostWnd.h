@@ -19,8 +19,10 @@
 #include "toolkit/core/EventArgs.h"
 #include "toolkit/qt/IToolTip.h"
 #include "toolkit/qt/SWindow.h"
+#include "toolkit/qt/WindowActivation.h"
 
 class QGraphicsView;
+class QScreen;
 class QTimer;
 
 namespace pugi {
@@ -75,12 +77,15 @@ public:
     void FollowOwner(QWidget* owner);
     // The shown window that can zoom (the program's main window); null when none.
     static SHostWnd* MainWindow();
-    // Brings a minimised, hidden or covered window back, restored and in front.
-    void BringToFront();
-    // Maximised by our own flag: a fixed-size window's layout cannot grow, so
-    // maximise draws the whole window at the factor that fills the available
-    // area and centres it there; restore returns to the start factor and to
-    // where the window was.
+    // Brings a minimised, hidden or covered window back, restored and in
+    // front, with the launcher's token where the window system asks for one.
+    void BringToFront(const ActivationTokens& tokens = {});
+    // Maximise and restore are the window system's states (showMaximized,
+    // showNormal): the window manager gives the size and the place. A
+    // fixed-size window lifts its fixed size while maximised and draws its
+    // whole layout at the factor that fits the size it was given, centred.
+    // Where the window manager refuses the maximised state (sway and other
+    // tiling compositors), the window fills its screen instead (full screen).
     bool IsZoomed() const { return m_bZoomed; }
     // The caption's double-click: maximise, or restore when maximised.
     void ToggleZoom();
@@ -92,10 +97,19 @@ public:
     // fits, its top-left corner always inside.
     static QPoint KeepTopLeftInside(QPoint pos, const QSize& size, const QRect& area);
     void SetTopmost(bool topmost);
+    // Placed over `owner` at the position given with move(): on X11 the
+    // window goes there; a Wayland compositor ignores the position of a
+    // top-level window, so there it becomes a popup of the owner's window
+    // (taking the keys while it shows when `takesKeys`), which the compositor
+    // places relative to it. Call after Create, before it shows.
+    void AnchorToOwnerWindow(QWidget* owner, bool takesKeys);
     // The factor at which the whole window is drawn now: below 1 when a
     // fixed-size window is larger than the available area it starts in, above
     // 1 when it is maximised on a larger area, otherwise 1.
     double Scale() const { return m_drawScale; }
+    // Where the whole layout goes inside the window: all of it at 1:1, or
+    // centred at the factor when the window is maximised.
+    QRect LayoutArea() const;
     // The largest factor (at most `largest`, in whole hundredths rounded down)
     // at which `window` fits `available`; 1 when either is empty.
     static double FitScale(const QSize& available, const QSize& window, double largest = 1.0);
@@ -109,8 +123,10 @@ public:
     // Tab and Shift+Tab: the next or previous stop of the window's focus chain
     // (SFocusChain); false when the window has no stop.
     bool MoveFocusInChain(bool next);
-    // What the accessibility bus is told: "accRole" of <SOUI> ("dialog"), a description.
+    // What the accessibility bus is told: "accRole" of <SOUI> ("dialog"), its
+    // "accName" (else the window's title; "{text}" stands for the title), a description.
     const std::string& AccessibleRole() const { return m_strAccRole; }
+    QString AccessibleName() const;
     QString AccessibleDescription() const { return m_strAccDesc; }
     void SetAccessibleDescription(const QString& description);
 
@@ -147,6 +163,7 @@ protected:
     void closeEvent(QCloseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
@@ -157,6 +174,17 @@ protected:
     void FitToScreen();
     void DrawAtScale(double scale);
     void EmbedRootInView();
+    // The window system's move of the window (an intent); false where it is refused.
+    virtual bool StartSystemMove();
+    // The window system's answer to maximise: granted, or refused (then full screen).
+    void SettleZoom();
+    // A fixed window again at its layout's size times the start factor, or
+    // free to take any size (maximised).
+    void FixAtStartScale();
+    void LiftFixedSize();
+    // Fits the window again after its screen, the screen's size or its DPI changed.
+    void RefitToScreen();
+    void FollowScreen(QScreen* screen);
 
     std::string m_strLayout;
     SWindow* m_pRoot = nullptr;
@@ -171,12 +199,18 @@ protected:
     std::function<void()> m_onDestroyed;
     TIPID m_lastTool;
     bool m_bZoomed = false;
-    QPoint m_normalPos;
+    bool m_bZoomAsked = false;  // maximise asked, the window system has not answered yet
+    QTimer* m_pZoomAnswer = nullptr;
+    QSize m_sizeBeforeZoom;
+    QPoint m_normalPos;  // where restore puts the window back, where the program places it
+    QMetaObject::Connection m_screenSignals[4];
+    bool m_bFollowsScreen = false;
     QSize m_szLayout;          // the fixed window's size in its layout
     double m_startScale = 1.0;  // the factor it starts (and restores) at
     double m_drawScale = 1.0;
     QGraphicsView* m_pScaleView = nullptr;
     std::string m_strAccRole;
+    QString m_strAccName;
     QString m_strAccDesc;
 
     friend class SCaption;
@@ -184,10 +218,15 @@ protected:
     bool m_bDragging = false;
 
 public:
-    // Moves the window with the mouse (used by caption areas).
-    void BeginDrag(const QPoint& globalPos);
+    // Moves the window with the mouse (used by caption areas). The window
+    // manager moves it where it can (startSystemMove): then the pointer is
+    // its until the button goes up, no release reaches the window, and
+    // BeginDrag returns false. Only where that is refused does the window
+    // follow DragTo itself until EndDrag; BeginDrag then returns true.
+    bool BeginDrag(const QPoint& globalPos);
     void DragTo(const QPoint& globalPos);
     void EndDrag() { m_bDragging = false; }
+    bool IsSelfMoving() const { return m_bDragging; }
 };
 
 }  // namespace soui

@@ -104,11 +104,12 @@ int SMenuEx::ItemAt(const QPoint& pt) const {
     return -1;
 }
 
-int SMenuEx::TrackPopupMenu(unsigned, int x, int y, QWidget*, int scale) {
+int SMenuEx::TrackPopupMenu(unsigned, int x, int y, QWidget* owner, int scale) {
     if (m_items.empty()) return 0;
     if (scale > 0 && scale != 100) resize(ComputeSize() * scale / 100);
     m_result = 0;
     m_hover = -1;
+    AnchorToOwner(this, owner);
     move(PlacePopup(QPoint(x, y), size(), ScreenAreaAt(QPoint(x, y))));
     show();
     setFocus();

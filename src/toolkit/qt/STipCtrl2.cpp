@@ -90,6 +90,8 @@ void STipCtrl2::ShowWithText() {
             m_pRoot->UpdateChildrenPosition();
         }
     }
+    // A tip of its owner's window: where it goes is the owner's business.
+    if (!isVisible()) AnchorToOwner(this, m_pOwner);
     show();
     raise();
 }

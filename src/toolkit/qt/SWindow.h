@@ -92,6 +92,7 @@ public:
     uintptr_t GetUserData() const { return m_userData; }
     void SetToolTipText(const QString& tip) { m_strToolTip = tip; }
     QString GetToolTipText() const { return m_strToolTip; }
+    QColor GetBkgndColor() const { return m_colorBkgnd; }
 
     // ---- accessibility (what the desktop's accessibility bus is told)
     // The name: accName with "{text}" replaced, else the text, else the tooltip.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ToolkitQtEnv.h"
+#include "platform/DebugOutput.h"
 #include "toolkit/qt/SEdit.h"
 #include "toolkit/qt/SFocusChain.h"
 #include "toolkit/qt/SHostDialog.h"
@@ -354,9 +355,9 @@ TEST(ScaledWindowTest, TheBusSeesTheControlsOfAWindowDrawnAtAScale) {
     ASSERT_TRUE(wnd.CreateFromXml(doc.document_element()));
     ASSERT_TRUE(kztest::ShowAndWait(wnd));
     QAccessibleInterface* host = QAccessible::queryAccessibleInterface(&wnd);
-    wnd.ShowWindow(SW_MAXIMIZE);  // fits the screen: drawn below 1
+    wnd.ShowWindow(SW_MAXIMIZE);  // the screen's size: drawn below 1
+    QTRY_VERIFY_WITH_TIMEOUT(wnd.Scale() < 1.0, 5000);
     const double scale = wnd.Scale();
-    ASSERT_LT(scale, 1.0);
     ASSERT_EQ(host->childCount(), 1) << "the root, not the view";
     QAccessibleInterface* root = host->child(0);
     ASSERT_TRUE(root);
@@ -371,9 +372,41 @@ TEST(ScaledWindowTest, TheBusSeesTheControlsOfAWindowDrawnAtAScale) {
     const QRect place = ok->rect();
     EXPECT_NEAR(place.width(), 400 * scale, 2);
     EXPECT_NEAR(place.height(), 100 * scale, 2);
-    const QPoint origin = wnd.mapToGlobal(QPoint(0, 0));
+    // The layout is centred in the maximised window.
+    const QPoint origin = wnd.mapToGlobal(wnd.LayoutArea().topLeft());
     EXPECT_NEAR(place.left() - origin.x(), 1000 * scale, 2);
     EXPECT_EQ(host->childAt(place.center().x(), place.center().y()), root);
+}
+
+// The name a screen reader says for a window: the layout's "accName" on its
+// root element (with "{text}" the title), else the title; never a complaint
+// about the attribute.
+TEST(HostAccessibleNameTest, TheRootElementNamesTheWindow) {
+    kztest::App();
+    struct Row {
+        const char* attributes;
+        QString name;
+    };
+    const Row rows[] = {
+        {"title=\"设置\"", QStringLiteral("设置")},
+        {"title=\"窗口\" accName=\"我的补丁\"", QStringLiteral("我的补丁")},
+        {"title=\"下载\" accName=\"{text}进度\"", QStringLiteral("下载进度")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.attributes);
+        platform::DebugOutputCapture lines;
+        pugi::xml_document doc;
+        doc.load_string((std::string("<SOUI width=\"200\" height=\"100\" accRole=\"dialog\" ") + row.attributes +
+                         "><root/></SOUI>")
+                            .c_str());
+        SHostWnd wnd;
+        ASSERT_TRUE(wnd.CreateFromXml(doc.document_element()));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&wnd);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Dialog);
+        EXPECT_EQ(a->text(QAccessible::Name), row.name);
+        EXPECT_FALSE(lines.Contains("unknown attribute")) << lines.Lines().front();
+    }
 }
 
 }  // namespace

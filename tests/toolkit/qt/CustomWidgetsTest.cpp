@@ -354,6 +354,7 @@ public:
 
 TEST(ShellNotifyIcon, ClicksArriveAsTheCallbackMessage) {
     kztest::App();
+    SShellNotifyIcon::SetHostCheck([] { return true; });
     TrayOwner owner;
     ASSERT_TRUE(owner.Create());
     SShellNotifyIcon tray;
@@ -369,6 +370,45 @@ TEST(ShellNotifyIcon, ClicksArriveAsTheCallbackMessage) {
     EXPECT_EQ(owner.seen[1], (std::pair<uintptr_t, intptr_t>{100, WM_RBUTTONDOWN}));
     EXPECT_TRUE(tray.Delete());
     EXPECT_FALSE(tray.IsShown());
+    SShellNotifyIcon::SetHostCheck({});
+}
+
+// Without a tray host no icon is made (Qt would warn and show nothing); it
+// comes when a host appears, unless it was taken away before.
+TEST(ShellNotifyIcon, ComesOnlyWhereATrayHostRuns) {
+    kztest::App();
+    struct Row {
+        const char* what;
+        bool deletedBeforeTheHost;
+    };
+    const Row rows[] = {{"host appears", false}, {"deleted first", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool host = false;
+        SShellNotifyIcon::SetHostCheck([&host] { return host; });
+        TrayOwner owner;
+        ASSERT_TRUE(owner.Create());
+        SShellNotifyIcon tray;
+        tray.Create(&owner, kztest::App().LoadIcon("ICON_TEST", 16), QStringLiteral("tip"), 2125, 100);
+        EXPECT_FALSE(tray.Add());
+        EXPECT_FALSE(tray.IsShown());
+        EXPECT_TRUE(tray.IsWanted());
+        EXPECT_EQ(tray.GetTrayIcon(), nullptr) << "no icon without a host";
+        if (row.deletedBeforeTheHost) {
+            EXPECT_FALSE(tray.Delete());
+        }
+        host = true;
+        if (row.deletedBeforeTheHost) {
+            QTest::qWait(SShellNotifyIcon::kHostPollMs + 500);
+            EXPECT_FALSE(tray.IsShown());
+            EXPECT_EQ(tray.GetTrayIcon(), nullptr);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(tray.IsShown(), SShellNotifyIcon::kHostPollMs * 3);
+            EXPECT_NE(tray.GetTrayIcon(), nullptr);
+            EXPECT_EQ(tray.GetTrayIcon()->toolTip(), QStringLiteral("tip"));
+        }
+        SShellNotifyIcon::SetHostCheck({});
+    }
 }
 
 }  // namespace

@@ -241,6 +241,65 @@ TEST_F(HostWindowTest, DraggingTheCaptionMovesTheWindow) {
     EXPECT_EQ(wnd.pos(), start + QPoint(30, 15));
 }
 
+// The window manager's move (startSystemMove) takes the pointer until the
+// button goes up, so the caption never sees that release: each drag must
+// still start a move of its own. Where the move is refused the window follows
+// the mouse itself, and the release ends that.
+class MovedByWindowManager : public TestWnd {
+public:
+    bool accept = true;
+    int systemMoves = 0;
+
+protected:
+    bool StartSystemMove() override {
+        ++systemMoves;
+        return accept;
+    }
+};
+
+TEST(CaptionDrag, EveryDragStartsAMoveWhetherOrNotItsReleaseArrives) {
+    kztest::App();
+    struct Row {
+        bool accepted;
+        bool releaseArrives;
+    };
+    const Row rows[] = {{true, false}, {true, true}, {false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.accepted ? "accepted" : "refused") + (row.releaseArrives ? ", released" : ""));
+        MovedByWindowManager wnd;
+        wnd.accept = row.accepted;
+        ASSERT_TRUE(wnd.Create());
+        ASSERT_TRUE(kztest::ShowAndWait(wnd));
+        SWindow* top = wnd.FindChildByName("top");
+        ASSERT_TRUE(top);
+        const QPoint start = wnd.pos();
+        for (int drag = 1; drag <= 3; ++drag) {
+            const QPoint local(200, 20), to(230, 35);
+            QMouseEvent press(QEvent::MouseButtonPress, local, top->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(top, &press);
+            QMouseEvent move(QEvent::MouseMove, to, top->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(top, &move);
+            EXPECT_EQ(wnd.systemMoves, drag) << "drag " << drag << " asked the window manager";
+            EXPECT_EQ(wnd.IsSelfMoving(), !row.accepted);
+            if (row.releaseArrives) {
+                QMouseEvent release(QEvent::MouseButtonRelease, to, top->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier);
+                QApplication::sendEvent(top, &release);
+                EXPECT_FALSE(wnd.IsSelfMoving());
+            }
+            // The mouse moves on with no button: nothing is left of the drag.
+            QMouseEvent hover(QEvent::MouseMove, local, top->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(top, &hover);
+            EXPECT_FALSE(wnd.IsSelfMoving());
+        }
+        // Only the refused moves moved the window by itself.
+        if (row.accepted) EXPECT_EQ(wnd.pos(), start);
+        else EXPECT_NE(wnd.pos(), start);
+    }
+}
+
 TEST_F(HostWindowTest, SystemCommandsAndCloseGoThroughTheWindow) {
     bool destroyed = false;
     wnd.SetOnDestroyed([&] { destroyed = true; });
