@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/CurlHandle.h"
 #include "platform/Settings.h"
@@ -73,8 +74,9 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
         why = target.signingKey.empty() ? "no signing key" : "no usable report host";
         return false;
     }
-    platform::CurlHandle fresh;
-    CURL* h = connection ? connection : fresh.get();
+    std::optional<platform::CurlHandle> fresh;
+    if (!connection) fresh.emplace();
+    CURL* h = connection ? connection : fresh->get();
     if (!h) {
         why = "the transfer library cannot start";
         return false;
