@@ -41,15 +41,15 @@ Round MeasureOnWorker(const std::filesystem::path& file, const CatalogueRequest&
     Round r;
     std::thread worker([&] {
         CAnswerCache cache(file, kBoundBytes);
-        if (!cache.Store(games.path, games.form, gamesBody)) return;
+        if (!cache.Store("https://localhost:9443", games.path, games.form, gamesBody)) return;
         auto start = Clock::now();
-        if (!cache.Store(whole.path, whole.form, wholeBody)) return;
+        if (!cache.Store("https://localhost:9443", whole.path, whole.form, wholeBody)) return;
         r.firstMs = Since(start);
         start = Clock::now();
-        if (!cache.Store(whole.path, whole.form, wholeBody)) return;
+        if (!cache.Store("https://localhost:9443", whole.path, whole.form, wholeBody)) return;
         r.replaceMs = Since(start);
         start = Clock::now();
-        auto found = cache.Find(whole.path, whole.form);
+        auto found = cache.Find("https://localhost:9443", whole.path, whole.form);
         if (found && found->body == wholeBody) r.findMs = Since(start);
     });
     worker.join();

@@ -1,7 +1,7 @@
 // Verifies a deployed patch of many files (the deployer reading every file of
 // the game and every kept copy the ledger needs read) and, in the same run,
 // sha256sum over the same files in the game. Prints the median of each and
-// their ratio.
+// their ratio, and once the time of the deploy beside one cp -r of the files.
 //
 //   verify_bench [--files N] [--mb N] [--rounds N]
 #include <chrono>
@@ -73,12 +73,19 @@ int main(int argc, char** argv) {
     const fs::path game = dir / "game", packs = game / "ImagePacks2";
     fs::create_directories(packs);
     MakePackage(dir / "out", options.files, uint64_t(options.mb) << 20);
+    // The deploy itself, for the record: it copies each file into the game and into the kept bytes.
+    auto deployStart = Clock::now();
+    const std::string copy = "cp -r " + bench::ShellQuote((dir / "out").string()) + " " + bench::ShellQuote((dir / "copy").string());
+    if (std::system(copy.c_str()) != 0) return 1;
+    const double copySeconds = Seconds(deployStart);
     CGameDeployer deployer(dir / "data", game);
     std::string error;
+    deployStart = Clock::now();
     if (!deployer.Deploy({1, "bench", "1", dir / "out"}, game, error)) {
         std::fprintf(stderr, "deploy failed: %s\n", error.c_str());
         return 1;
     }
+    std::printf("deploy of the same files: %.3f s (one cp -r of them: %.3f s)\n", Seconds(deployStart), copySeconds);
     const std::string reference = "cd " + bench::ShellQuote(packs.string()) + " && sha256sum -- *.NPK > /dev/null";
     std::vector<double> verifyTimes, referenceTimes;
     for (int round = 0; round < options.rounds; ++round) {

@@ -11,7 +11,9 @@ bool IsUtf8CodePage() {
     return page == "UTF-8" || page == "UTF8";
 }
 
-bool HasReplacement(std::u16string_view text) { return text.find(u'\uFFFD') != std::u16string_view::npos; }
+bool HasReplacement(std::u16string_view text) {
+    return text.find(u'\uFFFD') != std::u16string_view::npos;
+}
 
 }  // namespace
 

@@ -9,7 +9,8 @@ constexpr uint64_t kLzma2FilterId = 0x21;
 
 uint64_t Le(std::string_view bytes, size_t at, int count) {
     uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
 }
 
@@ -24,7 +25,8 @@ std::optional<uint64_t> Varint(std::string_view bytes, size_t& at) {
     return std::nullopt;
 }
 
-// Zip's LZMA: a version (2 bytes), the size of the properties (2), then lc/lp/pb and the dictionary.
+// Zip's LZMA: a version (2 bytes), the size of the properties (2), then lc/lp/pb and the
+// dictionary.
 std::optional<uint64_t> LzmaDictionary(std::string_view bytes) {
     if (bytes.size() < 9) return std::nullopt;
     return Le(bytes, 5, 4);
@@ -32,7 +34,10 @@ std::optional<uint64_t> LzmaDictionary(std::string_view bytes) {
 
 // The stream header (12 bytes), then the first block header with its filters.
 std::optional<uint64_t> XzDictionary(std::string_view bytes) {
-    if (bytes.size() < 14 || bytes.substr(0, 6) != std::string_view("\xFD" "7zXZ\0", 6)) return std::nullopt;
+    if (bytes.size() < 14 || bytes.substr(0, 6) != std::string_view("\xFD"
+                                                                    "7zXZ\0",
+                                                                    6))
+        return std::nullopt;
     size_t at = 12;
     if (bytes[at] == 0) return std::nullopt;  // no block: the index follows
     const auto flags = static_cast<unsigned char>(bytes[at + 1]);
@@ -45,7 +50,8 @@ std::optional<uint64_t> XzDictionary(std::string_view bytes) {
         if (!id || !size || *size > bytes.size() - std::min(at, bytes.size())) return std::nullopt;
         if (*id == kLzma2FilterId && *size >= 1) {
             const unsigned bits = static_cast<unsigned char>(bytes[at]) & 0x3Fu;
-            const uint64_t dictionary = bits >= 40 ? UINT32_MAX : uint64_t{2u | (bits & 1u)} << (bits / 2 + 11);
+            const uint64_t dictionary =
+                bits >= 40 ? UINT32_MAX : uint64_t{2u | (bits & 1u)} << (bits / 2 + 11);
             if (dictionary > largest) largest = dictionary;
         }
         at += static_cast<size_t>(*size);

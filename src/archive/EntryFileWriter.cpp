@@ -36,7 +36,8 @@ void MakeWritable(const std::string& path) {
 }
 
 ExtractFailure WriteFailure() {
-    return errno == ENOSPC || errno == EDQUOT ? ExtractFailure::kNoSpace : ExtractFailure::kWriteFailed;
+    return errno == ENOSPC || errno == EDQUOT ? ExtractFailure::kNoSpace
+                                              : ExtractFailure::kWriteFailed;
 }
 
 }  // namespace

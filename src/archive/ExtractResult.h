@@ -38,4 +38,5 @@ struct ExtractResult {
 
 // The result of `failure`, its cause said with the limits; `detail` (a method's
 // name, the clashing names) completes the causes that name something.
-ExtractResult ExtractFailed(ExtractFailure failure, const ExtractLimits& limits, const std::string& detail = {});
+ExtractResult ExtractFailed(ExtractFailure failure, const ExtractLimits& limits,
+                            const std::string& detail = {});

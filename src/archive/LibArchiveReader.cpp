@@ -1,6 +1,7 @@
 #include "archive/LibArchiveReader.h"
 
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,16 +15,24 @@ namespace {
 constexpr size_t kBlockBytes = 128 * 1024;
 
 // The system's own errors; libarchive's for a broken archive are others.
-bool IsFileError(int code) { return code == EIO || code == ENOENT || code == EACCES || code == EISDIR; }
+bool IsFileError(int code) {
+    return code == EIO || code == ENOENT || code == EACCES || code == EISDIR;
+}
 
-bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
+bool Contains(const char* text, const char* part) {
+    return text && std::strstr(text, part) != nullptr;
+}
 
 ArchiveEntry::Kind KindOf(struct archive_entry* entry) {
-    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry)) return ArchiveEntry::Kind::kOther;
+    if (archive_entry_hardlink(entry) || archive_entry_symlink(entry))
+        return ArchiveEntry::Kind::kOther;
     switch (archive_entry_filetype(entry)) {
-        case AE_IFREG: return ArchiveEntry::Kind::kFile;
-        case AE_IFDIR: return ArchiveEntry::Kind::kFolder;
-        default: return ArchiveEntry::Kind::kOther;
+        case AE_IFREG:
+            return ArchiveEntry::Kind::kFile;
+        case AE_IFDIR:
+            return ArchiveEntry::Kind::kFolder;
+        default:
+            return ArchiveEntry::Kind::kOther;
     }
 }
 
@@ -41,8 +50,10 @@ LibArchiveReader::LibArchiveReader(const std::string& path, LibArchiveFormat for
     } else {
         archive_read_support_format_rar(m_archive);
         archive_read_support_format_rar5(m_archive);
+        m_checksums = std::make_unique<RarFileChecksums>(path);
     }
-    if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK) FailFromLibrary();
+    if (archive_read_open_filename(m_archive, path.c_str(), kBlockBytes) != ARCHIVE_OK)
+        FailFromLibrary();
 }
 
 LibArchiveReader::~LibArchiveReader() {
@@ -54,8 +65,10 @@ void LibArchiveReader::FailFromLibrary() {
     const char* said = archive_error_string(m_archive);
     std::string message = said ? said : "unknown failure";
     // libarchive tells these apart only in its words.
-    if (Contains(said, "ncrypt") || Contains(said, "assphrase")) m_error = {ArchiveErrorCode::kEncrypted, message};
-    else if (Contains(said, "nsupported") || Contains(said, "not supported") || Contains(said, "codec"))
+    if (Contains(said, "ncrypt") || Contains(said, "assphrase"))
+        m_error = {ArchiveErrorCode::kEncrypted, message};
+    else if (Contains(said, "nsupported") || Contains(said, "not supported") ||
+             Contains(said, "codec"))
         m_error = {ArchiveErrorCode::kUnsupportedMethod, message};
     else if (IsFileError(archive_errno(m_archive)))
         m_error = {ArchiveErrorCode::kReadFailed, message};
@@ -75,9 +88,16 @@ bool LibArchiveReader::Next(ArchiveEntry& entry) {
         return false;
     }
     m_haveEntry = true;
-    entry = ArchiveEntry{};
     const char* name = archive_entry_pathname(header);
     const std::string bytes = name ? name : "";
+    // The header walked here must be the one libarchive gives, or no check is made.
+    m_expectedCrc.reset();
+    if (m_checksums) {
+        const std::optional<RarFileChecksum> walked = m_checksums->Next();
+        if (walked && walked->name == bytes) m_expectedCrc = walked->crc;
+    }
+    m_crc = 0;
+    entry = ArchiveEntry{};
     entry.name = DecodeEntryName(bytes, platform::IsValidUtf8(bytes));
     entry.kind = KindOf(header);
     if (archive_entry_size_is_set(header) && archive_entry_size(header) >= 0)
@@ -93,6 +113,13 @@ long LibArchiveReader::Read(char* out, size_t capacity) {
     const la_ssize_t got = archive_read_data(m_archive, out, capacity);
     if (got < 0) {
         FailFromLibrary();
+        return -1;
+    }
+    if (got > 0 && m_expectedCrc)
+        m_crc = static_cast<uint32_t>(
+            crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+    if (got == 0 && m_expectedCrc && m_crc != *m_expectedCrc) {
+        m_error = {ArchiveErrorCode::kDamaged, "the content does not match its CRC"};
         return -1;
     }
     return static_cast<long>(got);

@@ -3,12 +3,18 @@
 // the one format enabled that the file's first bytes named. Names come out as
 // UTF-8 (7z and RAR 5 store Unicode; a RAR 4 name without its Unicode form is
 // read as a zip name without the UTF-8 flag). Links, hard links and special
-// files are entries of kind kOther: their content is never written.
+// files are entries of kind kOther: their content is never written. A RAR
+// file's content is checked against the CRC of its header here, since
+// libarchive does not check it for stored files.
 #include <archive.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/IArchiveReader.h"
+#include "archive/RarFileChecksums.h"
 
 enum class LibArchiveFormat { k7z, kRar };
 
@@ -29,5 +35,8 @@ private:
 
     struct archive* m_archive = nullptr;
     bool m_haveEntry = false;
+    std::unique_ptr<RarFileChecksums> m_checksums;  // RAR only
+    std::optional<uint32_t> m_expectedCrc;
+    uint32_t m_crc = 0;
     ArchiveError m_error;
 };

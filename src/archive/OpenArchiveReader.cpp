@@ -30,7 +30,8 @@ uint64_t Le(const unsigned char* bytes, int count) {
 bool HeaderInsideFile(const ReadOnlyFile& file) {
     unsigned char start[32];
     if (!file.ReadExactAt(0, start, sizeof start)) return false;
-    const uint64_t offset = Le(start + 12, 8), size = Le(start + 20, 8), room = file.Size() - sizeof start;
+    const uint64_t offset = Le(start + 12, 8), size = Le(start + 20, 8),
+                   room = file.Size() - sizeof start;
     return offset <= room && size <= room - offset;
 }
 
@@ -59,9 +60,12 @@ std::unique_ptr<IArchiveReader> OpenArchiveReader(const std::string& path, Archi
         }
     }
     switch (kind) {
-        case Kind::k7z: return Opened<LibArchiveReader>(error, path, LibArchiveFormat::k7z);
-        case Kind::kRar: return Opened<LibArchiveReader>(error, path, LibArchiveFormat::kRar);
-        case Kind::kZip: break;
+        case Kind::k7z:
+            return Opened<LibArchiveReader>(error, path, LibArchiveFormat::k7z);
+        case Kind::kRar:
+            return Opened<LibArchiveReader>(error, path, LibArchiveFormat::kRar);
+        case Kind::kZip:
+            break;
     }
     return Opened<ZipArchiveReader>(error, path);
 }

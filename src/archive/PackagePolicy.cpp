@@ -33,10 +33,12 @@ bool HasParentSegment(std::u16string_view name) {
 
 // Wine sees names case-blind: compare them folded the way it folds them.
 std::u16string FoldCase(std::u16string_view name) {
-    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t unicode =
+        ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     std::u16string folded(name);
     for (char16_t& c : folded) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
         else if (c >= 0x80 && (c < 0xD800 || c > 0xDFFF) && unicode)
             c = static_cast<char16_t>(::towlower_l(static_cast<wint_t>(c), unicode));
     }
@@ -67,20 +69,25 @@ bool PackagePolicy::IsLikelyBomb(uint64_t unpacked, const ArchiveEntry& entry) c
 }
 
 ExtractResult PackagePolicy::Survey(const ArchiveEntry& entry) {
-    if (++m_surveyed > m_limits.maxEntries) return ExtractFailed(ExtractFailure::kTooManyEntries, m_limits);
-    if (HasContent(entry) && entry.encrypted) return ExtractFailed(ExtractFailure::kEncrypted, m_limits);
+    if (++m_surveyed > m_limits.maxEntries)
+        return ExtractFailed(ExtractFailure::kTooManyEntries, m_limits);
+    if (HasContent(entry) && entry.encrypted)
+        return ExtractFailed(ExtractFailure::kEncrypted, m_limits);
     if (HasContent(entry) && !entry.unreadableMethod.empty())
         return ExtractFailed(ExtractFailure::kUnsupportedMethod, m_limits, entry.unreadableMethod);
     const uint64_t size = entry.size.value_or(0);
     m_declared += std::min(size, m_limits.maxUnpackedBytes + 1);
     if (entry.compressedSize ? IsLikelyBomb(size, entry) : IsLikelyBomb(m_declared, entry))
         return ExtractFailed(ExtractFailure::kLikelyBomb, m_limits);
-    if (m_declared > m_limits.maxUnpackedBytes) return ExtractFailed(ExtractFailure::kTooLarge, m_limits);
-    if (entry.nameTooLong || !HasContent(entry)) return {};  // a long name is refused when its turn comes
+    if (m_declared > m_limits.maxUnpackedBytes)
+        return ExtractFailed(ExtractFailure::kTooLarge, m_limits);
+    if (entry.nameTooLong || !HasContent(entry))
+        return {};  // a long name is refused when its turn comes
     if (!IsNpkFileName(platform::WideToUtf8(entry.name))) return {};
     auto [seen, added] = m_npkNames.emplace(FoldCase(entry.name), entry.name);
     if (added || seen->second == entry.name) return {};  // the same name twice: the later replaces
-    return ExtractFailed(ExtractFailure::kCaseClash, m_limits, Printable(seen->second) + " and " + Printable(entry.name));
+    return ExtractFailed(ExtractFailure::kCaseClash, m_limits,
+                         Printable(seen->second) + " and " + Printable(entry.name));
 }
 
 ExtractFailure PackagePolicy::CheckName(const ArchiveEntry& entry) {
@@ -100,7 +107,8 @@ void PackagePolicy::StartEntry(const ArchiveEntry& entry) {
 ExtractFailure PackagePolicy::Take(uint64_t bytes) {
     m_entryBytes += bytes;
     m_totalBytes += bytes;
-    if (m_entry.size && m_entryBytes > *m_entry.size) return ExtractFailure::kDamaged;  // longer than it said
+    if (m_entry.size && m_entryBytes > *m_entry.size)
+        return ExtractFailure::kDamaged;  // longer than it said
     if (m_totalBytes > m_limits.maxUnpackedBytes) return ExtractFailure::kTooLarge;
     if (IsLikelyBomb(m_entryBytes, m_entry)) return ExtractFailure::kLikelyBomb;
     return ExtractFailure::kNone;

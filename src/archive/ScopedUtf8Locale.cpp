@@ -4,7 +4,8 @@ namespace {
 
 locale_t Utf8Locale() {
     // Made once and kept: a locale object is shared safely between threads.
-    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    static const locale_t utf8 =
+        ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return utf8;
 }
 

@@ -22,7 +22,8 @@ std::optional<std::time_t> DosTime(uint32_t dosDateTime) {
     local.tm_min = static_cast<int>((time >> 5) & 0x3F);
     local.tm_sec = static_cast<int>(time & 0x1F) * 2;
     local.tm_isdst = -1;
-    if (local.tm_mday == 0 || local.tm_mon < 0 || local.tm_mon > 11) return std::nullopt;  // no valid stamp
+    if (local.tm_mday == 0 || local.tm_mon < 0 || local.tm_mon > 11)
+        return std::nullopt;  // no valid stamp
     const std::time_t stamp = std::mktime(&local);
     if (stamp == static_cast<std::time_t>(-1)) return std::nullopt;
     return stamp;
@@ -37,8 +38,10 @@ std::u16string NameOf(const ZipRecord& record) {
 }  // namespace
 
 ZipArchiveReader::ZipArchiveReader(const std::string& path) : m_file(path), m_directory(m_file) {
-    if (!m_file.ok()) Fail(ArchiveErrorCode::kReadFailed, "cannot open the archive");
-    else if (!m_directory.ok()) Fail(ArchiveErrorCode::kDamaged, "no zip end record");
+    if (!m_file.ok())
+        Fail(ArchiveErrorCode::kReadFailed, "cannot open the archive");
+    else if (!m_directory.ok())
+        Fail(ArchiveErrorCode::kDamaged, "no zip end record");
 }
 
 void ZipArchiveReader::Fail(ArchiveErrorCode code, std::string message) {
@@ -50,7 +53,8 @@ bool ZipArchiveReader::Next(ArchiveEntry& entry) {
     m_haveEntry = false;
     if (!ok()) return false;
     if (!m_directory.Next(m_record)) {
-        if (m_directory.Failed()) Fail(ArchiveErrorCode::kDamaged, "a damaged central directory record");
+        if (m_directory.Failed())
+            Fail(ArchiveErrorCode::kDamaged, "a damaged central directory record");
         return false;
     }
     m_haveEntry = true;
@@ -58,14 +62,16 @@ bool ZipArchiveReader::Next(ArchiveEntry& entry) {
     entry.name = NameOf(m_record);
     entry.nameTooLong = m_record.nameTooLong;
     entry.kind = !entry.name.empty() && IsSeparator(entry.name.back()) ? ArchiveEntry::Kind::kFolder
-                                                                        : ArchiveEntry::Kind::kFile;
+                                                                       : ArchiveEntry::Kind::kFile;
     entry.size = m_record.uncompressedSize;
     entry.compressedSize = m_record.compressedSize;
     entry.modified = DosTime(m_record.dosDateTime);
     entry.encrypted = (m_record.flag & (ZipRecord::kEncryptedFlag | kStrongEncryptionFlag)) != 0 ||
                       m_record.method == kAesMethod;
-    if (!IsReadableZipMethod(m_record.method)) entry.unreadableMethod = ZipMethodName(m_record.method);
-    else entry.unreadableMethod = DictionaryBeyondBound();
+    if (!IsReadableZipMethod(m_record.method))
+        entry.unreadableMethod = ZipMethodName(m_record.method);
+    else
+        entry.unreadableMethod = DictionaryBeyondBound();
     return true;
 }
 
@@ -78,12 +84,14 @@ std::string ZipArchiveReader::DictionaryBeyondBound() const {
     first.resize(got > 0 ? static_cast<size_t>(got) : 0);
     const std::optional<uint64_t> dictionary = DictionaryBytes(m_record.method, first);
     if (!dictionary || *dictionary <= kMaxDictionaryBytes) return {};
-    return ZipMethodName(m_record.method) + " with a dictionary of " + std::to_string(*dictionary >> 20) +
-           " MB (at most " + std::to_string(kMaxDictionaryBytes >> 20) + " MB)";
+    return ZipMethodName(m_record.method) + " with a dictionary of " +
+           std::to_string(*dictionary >> 20) + " MB (at most " +
+           std::to_string(kMaxDictionaryBytes >> 20) + " MB)";
 }
 
 bool ZipArchiveReader::OpenData() {
-    if (m_record.flag & (ZipRecord::kEncryptedFlag | kStrongEncryptionFlag) || m_record.method == kAesMethod) {
+    if (m_record.flag & (ZipRecord::kEncryptedFlag | kStrongEncryptionFlag) ||
+        m_record.method == kAesMethod) {
         Fail(ArchiveErrorCode::kEncrypted);
         return false;
     }

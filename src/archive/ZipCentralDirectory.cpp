@@ -12,7 +12,8 @@ constexpr uint32_t kZip64EndSignature = 0x06064b50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr uint32_t kRecordSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kEndBytes = 22, kZip64EndBytes = 56, kLocatorBytes = 20, kRecordBytes = 46, kLocalBytes = 30;
+constexpr size_t kEndBytes = 22, kZip64EndBytes = 56, kLocatorBytes = 20, kRecordBytes = 46,
+                 kLocalBytes = 30;
 constexpr uint64_t kMarker32 = 0xFFFFFFFF;
 constexpr uint16_t kZip64Field = 0x0001, kUnicodePathField = 0x7075;
 
@@ -53,7 +54,9 @@ uint32_t Crc32(const std::string& bytes) {
 
 }  // namespace
 
-ZipCentralDirectory::ZipCentralDirectory(const ReadOnlyFile& file) : m_file(file) { m_ok = file.ok() && ReadEnd(); }
+ZipCentralDirectory::ZipCentralDirectory(const ReadOnlyFile& file) : m_file(file) {
+    m_ok = file.ok() && ReadEnd();
+}
 
 bool ZipCentralDirectory::ReadEnd() {
     const uint64_t size = m_file.Size();
@@ -91,7 +94,8 @@ bool ZipCentralDirectory::ReadEnd() {
 
 bool ZipCentralDirectory::ReadZip64End(uint64_t zip64EndAt) {
     unsigned char end[kZip64EndBytes];
-    if (!m_file.ReadExactAt(zip64EndAt, end, sizeof end) || Le(end, 4) != kZip64EndSignature) return false;
+    if (!m_file.ReadExactAt(zip64EndAt, end, sizeof end) || Le(end, 4) != kZip64EndSignature)
+        return false;
     m_count = Le(end + 32, 8);
     const uint64_t directorySize = Le(end + 40, 8), directoryAt = Le(end + 48, 8);
     if (directorySize > zip64EndAt || directoryAt > zip64EndAt - directorySize) return false;
@@ -104,8 +108,10 @@ bool ZipCentralDirectory::Next(ZipRecord& record) {
     if (!m_ok || m_failed || m_taken >= m_count) return false;
     m_failed = true;  // until the record is read whole
     unsigned char fixed[kRecordBytes];
-    if (!m_file.ReadExactAt(m_next, fixed, sizeof fixed) || Le(fixed, 4) != kRecordSignature) return false;
-    const size_t nameBytes = static_cast<size_t>(Le(fixed + 28, 2)), extraBytes = static_cast<size_t>(Le(fixed + 30, 2));
+    if (!m_file.ReadExactAt(m_next, fixed, sizeof fixed) || Le(fixed, 4) != kRecordSignature)
+        return false;
+    const size_t nameBytes = static_cast<size_t>(Le(fixed + 28, 2)),
+                 extraBytes = static_cast<size_t>(Le(fixed + 30, 2));
     const size_t commentBytes = static_cast<size_t>(Le(fixed + 32, 2));
     std::string variable(nameBytes + extraBytes, '\0');
     if (!m_file.ReadExactAt(m_next + kRecordBytes, variable.data(), variable.size())) return false;
@@ -120,8 +126,10 @@ bool ZipCentralDirectory::Next(ZipRecord& record) {
     const std::string name = variable.substr(0, nameBytes), extra = variable.substr(nameBytes);
     ForEachField(extra, [&](uint16_t id, const unsigned char* data, size_t length) {
         if (id == kZip64Field) {
-            ApplyZip64(data, length, {&record.uncompressedSize, &record.compressedSize, &record.localOffset});
-        } else if (id == kUnicodePathField && length >= 5 && data[0] == 1 && Le(data + 1, 4) == Crc32(name)) {
+            ApplyZip64(data, length,
+                       {&record.uncompressedSize, &record.compressedSize, &record.localOffset});
+        } else if (id == kUnicodePathField && length >= 5 && data[0] == 1 &&
+                   Le(data + 1, 4) == Crc32(name)) {
             // A tool that renamed the entry without mending the field leaves a CRC of the old name.
             record.unicodePath.assign(reinterpret_cast<const char*>(data + 5), length - 5);
         }
@@ -130,7 +138,8 @@ bool ZipCentralDirectory::Next(ZipRecord& record) {
     record.rawName = name.substr(0, kMaxNameBytes);
     if (record.localOffset > m_file.Size() - std::min(m_file.Size(), m_base)) return false;
     record.localOffset += m_base;
-    if ((record.compressedSize == kMarker32 || record.uncompressedSize == kMarker32) && !TakeLocalSizes(record))
+    if ((record.compressedSize == kMarker32 || record.uncompressedSize == kMarker32) &&
+        !TakeLocalSizes(record))
         return false;
     m_next += kRecordBytes + nameBytes + extraBytes + commentBytes;
     ++m_taken;
@@ -140,11 +149,16 @@ bool ZipCentralDirectory::Next(ZipRecord& record) {
 
 bool ZipCentralDirectory::TakeLocalSizes(ZipRecord& record) const {
     unsigned char local[kLocalBytes];
-    if (!m_file.ReadExactAt(record.localOffset, local, sizeof local) || Le(local, 4) != kLocalSignature) return false;
+    if (!m_file.ReadExactAt(record.localOffset, local, sizeof local) ||
+        Le(local, 4) != kLocalSignature)
+        return false;
     uint64_t compressed = Le(local + 18, 4), uncompressed = Le(local + 22, 4);
-    const size_t nameBytes = static_cast<size_t>(Le(local + 26, 2)), extraBytes = static_cast<size_t>(Le(local + 28, 2));
+    const size_t nameBytes = static_cast<size_t>(Le(local + 26, 2)),
+                 extraBytes = static_cast<size_t>(Le(local + 28, 2));
     std::string extra(extraBytes, '\0');
-    if (!m_file.ReadExactAt(record.localOffset + kLocalBytes + nameBytes, extra.data(), extra.size())) return false;
+    if (!m_file.ReadExactAt(record.localOffset + kLocalBytes + nameBytes, extra.data(),
+                            extra.size()))
+        return false;
     ForEachField(extra, [&](uint16_t id, const unsigned char* data, size_t length) {
         if (id == kZip64Field) ApplyZip64(data, length, {&uncompressed, &compressed});
     });
@@ -157,7 +171,8 @@ std::optional<uint64_t> ZipCentralDirectory::DataStart(const ZipRecord& record) 
     const uint64_t size = m_file.Size();
     unsigned char local[kLocalBytes];
     if (record.localOffset > size || size - record.localOffset < kLocalBytes) return std::nullopt;
-    if (!m_file.ReadExactAt(record.localOffset, local, sizeof local) || Le(local, 4) != kLocalSignature)
+    if (!m_file.ReadExactAt(record.localOffset, local, sizeof local) ||
+        Le(local, 4) != kLocalSignature)
         return std::nullopt;
     const uint64_t start = record.localOffset + kLocalBytes + Le(local + 26, 2) + Le(local + 28, 2);
     if (start > size || record.compressedSize > size - start) return std::nullopt;

@@ -31,7 +31,8 @@ struct ZipRecord {
 
 class ZipCentralDirectory {
 public:
-    // Names longer than this (259 bytes, as a 260-byte buffer with its terminator holds) are too long.
+    // Names longer than this (259 bytes, as a 260-byte buffer with its terminator holds) are too
+    // long.
     static constexpr size_t kMaxNameBytes = 259;
 
     explicit ZipCentralDirectory(const ReadOnlyFile& file);

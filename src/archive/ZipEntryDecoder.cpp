@@ -1,7 +1,6 @@
 #include "archive/ZipEntryDecoder.h"
 
 #include <archive_entry.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -33,7 +32,7 @@ std::string LocalHeader(const ZipRecord& record) {
     Put(header, record.crc, 4);
     Put(header, zip64 ? kMarker32 : record.compressedSize, 4);
     Put(header, zip64 ? kMarker32 : record.uncompressedSize, 4);
-    Put(header, 1, 2);             // the name "x"
+    Put(header, 1, 2);               // the name "x"
     Put(header, zip64 ? 20 : 0, 2);  // the extra field
     header.push_back('x');
     if (zip64) {
@@ -45,14 +44,21 @@ std::string LocalHeader(const ZipRecord& record) {
 
 }  // namespace
 
-ZipEntryDecoder::ZipEntryDecoder(const ReadOnlyFile& file, const ZipRecord& record, uint64_t dataStart)
-    : m_file(file), m_header(LocalHeader(record)), m_next(dataStart), m_left(record.compressedSize),
-      m_input(kInputBytes), m_expectedCrc(record.crc), m_expectedSize(record.uncompressedSize),
+ZipEntryDecoder::ZipEntryDecoder(const ReadOnlyFile& file, const ZipRecord& record,
+                                 uint64_t dataStart)
+    : m_file(file),
+      m_header(LocalHeader(record)),
+      m_next(dataStart),
+      m_left(record.compressedSize),
+      m_input(kInputBytes),
+      m_expectedCrc(record.crc),
+      m_expectedSize(record.uncompressedSize),
       m_ownCheck(record.method == kZstdMethod) {
     m_archive = archive_read_new();
     struct archive_entry* entry = nullptr;
     m_failed = !m_archive || archive_read_support_format_zip_streamable(m_archive) != ARCHIVE_OK ||
-               archive_read_open(m_archive, this, nullptr, &ZipEntryDecoder::Feed, nullptr) != ARCHIVE_OK ||
+               archive_read_open(m_archive, this, nullptr, &ZipEntryDecoder::Feed, nullptr) !=
+                   ARCHIVE_OK ||
                archive_read_next_header(m_archive, &entry) != ARCHIVE_OK;
 }
 
@@ -68,7 +74,8 @@ long ZipEntryDecoder::Read(char* out, size_t capacity) {
     if (got > 0) {
         m_produced += static_cast<uint64_t>(got);
         if (m_ownCheck)
-            m_crc = static_cast<uint32_t>(crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+            m_crc = static_cast<uint32_t>(
+                crc32(m_crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
         return static_cast<long>(got);
     }
     // libarchive misses the end of a zstd entry whose size is a multiple of its

@@ -20,13 +20,22 @@ namespace {
 // "KZAC": a database with another id is not ours and is set aside, never read.
 constexpr int64_t kApplicationId = 0x4B5A4143;
 
+// Answers and package records belong to the service that gave them.
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS answers(endpoint BLOB NOT NULL, form BLOB NOT NULL, body BLOB NOT NULL,"
-    " arrived INTEGER NOT NULL, codepage BLOB NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(endpoint, form));"
+    "CREATE TABLE IF NOT EXISTS answers(service BLOB NOT NULL, endpoint BLOB NOT NULL, form BLOB NOT NULL,"
+    " body BLOB NOT NULL, arrived INTEGER NOT NULL, codepage BLOB NOT NULL, size INTEGER NOT NULL,"
+    " PRIMARY KEY(service, endpoint, form));"
     "CREATE INDEX IF NOT EXISTS answers_by_arrival ON answers(arrived);"
-    "CREATE TABLE IF NOT EXISTS packages(tool_id INTEGER NOT NULL, version BLOB NOT NULL, download_url BLOB,"
-    " force_update BLOB, name BLOB, tool_type BLOB, game_version BLOB, seen INTEGER NOT NULL,"
-    " PRIMARY KEY(tool_id, version));";
+    "CREATE TABLE IF NOT EXISTS packages(service BLOB NOT NULL, tool_id INTEGER NOT NULL, version BLOB NOT NULL,"
+    " download_url BLOB, force_update BLOB, name BLOB, tool_type BLOB, game_version BLOB, seen INTEGER NOT NULL,"
+    " PRIMARY KEY(service, tool_id, version));";
+
+// A cache from before answers were kept per service: its rows cannot be told
+// apart by service, so they go, and the tables are made anew.
+constexpr const char* kUpgradeFromUnkeyed =
+    "BEGIN IMMEDIATE;"
+    "DROP INDEX IF EXISTS answers_by_arrival; DROP TABLE IF EXISTS answers; DROP TABLE IF EXISTS packages;"
+    "COMMIT;";
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -52,6 +61,24 @@ fs::path WithSuffix(const fs::path& file, const std::string& suffix) { return fs
 
 }  // namespace
 
+std::string CAnswerCache::ServiceKey(const std::string& baseUrl) {
+    std::string key = baseUrl;
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    const size_t scheme = key.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = key.find_first_of("/?#", start);
+    if (end == std::string::npos) end = key.size();
+    // User information is not part of which service it is.
+    const size_t at = key.rfind('@', end);
+    if (at != std::string::npos && at >= start) {
+        key.erase(start, at + 1 - start);
+        end -= at + 1 - start;
+    }
+    for (size_t i = 0; i < end; ++i)
+        if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
+    return key;
+}
+
 CAnswerCache::CAnswerCache(fs::path file, uint64_t boundBytes) : m_file(std::move(file)), m_boundBytes(boundBytes) {}
 
 CAnswerCache::~CAnswerCache() { Close(); }
@@ -76,10 +103,12 @@ void CAnswerCache::Close() {
     m_db = nullptr;
 }
 
+// The debugger lines name the file as the system does, in UTF-8, whatever the
+// ANSI code page.
 void CAnswerCache::Disable(const std::string& cause) {
     Close();
     m_disabled = true;
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + cause + "; answers are not kept");
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + ": " + cause + "; answers are not kept");
 }
 
 void CAnswerCache::SetAside(const std::string& cause) {
@@ -96,7 +125,7 @@ void CAnswerCache::SetAside(const std::string& cause) {
         std::error_code ignored;
         if (fs::exists(WithSuffix(m_file, suffix), ignored)) fs::rename(WithSuffix(m_file, suffix), WithSuffix(aside, suffix), ignored);
     }
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + " cannot be used (" + cause + "); set aside as " +
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + " cannot be used (" + cause + "); set aside as " +
                                  aside.string() + ", a new one started");
 }
 
@@ -158,8 +187,31 @@ bool CAnswerCache::Prepare(std::string& cause, bool& damaged) {
     if ((rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
         return fail(rc, "turning on its log");
     if ((rc = BoundTheLog()) != SQLITE_OK) return fail(rc, "bounding its log");
+    if ((rc = UpgradeUnkeyed()) != SQLITE_OK) return fail(rc, "upgrading its tables");
     if ((rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc, "making its tables");
     return true;
+}
+
+int CAnswerCache::UpgradeUnkeyed() {
+    bool unkeyed = false;
+    {
+        // Ended before the tables change: a statement still open would hold them.
+        SqliteStatement old(m_db,
+                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'answers'"
+                            " AND NOT EXISTS (SELECT 1 FROM pragma_table_info('answers') WHERE name = 'service')");
+        const int rc = old.Step();
+        if (rc != SQLITE_ROW) return rc;
+        unkeyed = old.Integer(0) != 0;
+    }
+    if (!unkeyed) return SQLITE_OK;
+    const int rc = sqlite3_exec(m_db, kUpgradeFromUnkeyed, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+    }
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() +
+                                 " held answers of no named service; they were dropped and the cache keeps them per service now");
+    return SQLITE_OK;
 }
 
 uint64_t CAnswerCache::WalLimitBytes() const { return std::min(kWalLimitBytes, m_boundBytes / 4); }
@@ -211,7 +263,7 @@ void CAnswerCache::NoteFailure(int rc, const char* what) {
     // A full disk or a read-only file: said once, the program goes on without.
     if (m_failureLogged) return;
     m_failureLogged = true;
-    platform::OutputDebugStringA("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
+    platform::OutputDebugStringUtf8("answer cache: " + m_file.string() + ": " + what + " failed (" + sqlite3_errstr(rc) + ")");
 }
 
 uint64_t CAnswerCache::PagesInUseBytes() {
@@ -246,18 +298,19 @@ void CAnswerCache::KeepOnDiskWithinBound(bool dropped) {
         sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 }
 
-bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::string_view body) {
+bool CAnswerCache::Store(std::string_view service, std::string_view endpoint, std::string_view form,
+                         std::string_view body) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!EnsureOpen()) return false;
     int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     bool dropped = false;
     if (rc == SQLITE_OK) {
         SqliteStatement insert(m_db,
-                               "INSERT OR REPLACE INTO answers(endpoint, form, body, arrived, codepage, size)"
-                               " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+                               "INSERT OR REPLACE INTO answers(endpoint, form, body, arrived, codepage, size, service)"
+                               " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         const int64_t size = static_cast<int64_t>(endpoint.size() + form.size() + body.size());
         const std::string codepage = platform::AnsiCodePage();
-        rc = insert.Bind(1, endpoint).Bind(2, form).Bind(3, body).Bind(4, NowMs()).Bind(5, codepage).Bind(6, size).Step();
+        rc = insert.Bind(1, endpoint).Bind(2, form).Bind(3, body).Bind(4, NowMs()).Bind(5, codepage).Bind(6, size).Bind(7, service).Step();
         if (rc == SQLITE_DONE) {
             dropped = DropPastBound();
             rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
@@ -272,22 +325,24 @@ bool CAnswerCache::Store(std::string_view endpoint, std::string_view form, std::
     return true;
 }
 
-std::optional<CachedAnswer> CAnswerCache::Find(std::string_view endpoint, std::string_view form) {
+std::optional<CachedAnswer> CAnswerCache::Find(std::string_view service, std::string_view endpoint,
+                                               std::string_view form) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!EnsureOpen()) return std::nullopt;
-    SqliteStatement select(m_db, "SELECT body, arrived, codepage FROM answers WHERE endpoint = ?1 AND form = ?2");
-    const int rc = select.Bind(1, endpoint).Bind(2, form).Step();
+    SqliteStatement select(m_db,
+                           "SELECT body, arrived, codepage FROM answers WHERE endpoint = ?1 AND form = ?2 AND service = ?3");
+    const int rc = select.Bind(1, endpoint).Bind(2, form).Bind(3, service).Step();
     if (rc == SQLITE_ROW) return CachedAnswer{select.Bytes(0), select.Integer(1), select.Bytes(2)};
     if (rc != SQLITE_DONE) NoteFailure(rc, "reading an answer");
     return std::nullopt;
 }
 
-bool CAnswerCache::StorePackage(const PluginInfo& plugin) {
+bool CAnswerCache::StorePackage(std::string_view service, const PluginInfo& plugin) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!EnsureOpen()) return false;
     SqliteStatement insert(m_db,
                            "INSERT OR REPLACE INTO packages(tool_id, version, download_url, force_update, name,"
-                           " tool_type, game_version, seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                           " tool_type, game_version, seen, service) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     const int rc = insert.Bind(1, int64_t{plugin.toolInfoId})
                        .Bind(2, plugin.version)
                        .Bind(3, plugin.downloadUrl)
@@ -296,19 +351,20 @@ bool CAnswerCache::StorePackage(const PluginInfo& plugin) {
                        .Bind(6, plugin.toolType)
                        .Bind(7, plugin.gameVersion)
                        .Bind(8, NowMs())
+                       .Bind(9, service)
                        .Step();
     if (rc == SQLITE_DONE) return true;
     NoteFailure(rc, "keeping a package record");
     return false;
 }
 
-std::optional<PluginInfo> CAnswerCache::FindPackage(int32_t toolInfoId) {
+std::optional<PluginInfo> CAnswerCache::FindPackage(std::string_view service, int32_t toolInfoId) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!EnsureOpen()) return std::nullopt;
     SqliteStatement select(m_db,
                            "SELECT version, download_url, force_update, name, tool_type, game_version FROM packages"
-                           " WHERE tool_id = ?1 ORDER BY seen DESC, rowid DESC LIMIT 1");
-    const int rc = select.Bind(1, int64_t{toolInfoId}).Step();
+                           " WHERE tool_id = ?1 AND service = ?2 ORDER BY seen DESC, rowid DESC LIMIT 1");
+    const int rc = select.Bind(1, int64_t{toolInfoId}).Bind(2, service).Step();
     if (rc == SQLITE_ROW) {
         PluginInfo plugin;
         plugin.toolInfoId = toolInfoId;

@@ -1,12 +1,16 @@
 #pragma once
 // The answer cache: what the catalogue service last said, kept in one SQLite
 // database (WAL) so that the program can show it when the service cannot be
-// reached. It holds every usable catalogue answer under its exact request
-// (endpoint and form body) with its arrival time and the code page it was read
-// under, the game-path answer, and the package records seen per tool id and
-// version. Its size bound holds for what it takes on disk, the database file
-// with its write-ahead log: past it the oldest answers are dropped, and the log
-// is written back and cut every few megabytes (at most a quarter of the bound).
+// reached. It holds every usable catalogue answer under the service that gave
+// it (its base address, ServiceKey) and its exact request (endpoint and form
+// body) with its arrival time and the code page it was read under, the
+// game-path answer, and the package records seen per service, tool id and
+// version: one service's answers never stand in for another's. A cache file
+// from before answers were kept per service is upgraded when opened: its
+// answers, which name no service, are dropped. Its size bound holds for what
+// it takes on disk, the database file with its write-ahead log: past it the
+// oldest answers are dropped, and the log is written back and cut every few
+// megabytes (at most a quarter of the bound).
 //
 // The cache is never required. The database is opened on first use; a folder
 // that cannot be made or a file that cannot be opened disables the cache with
@@ -55,14 +59,18 @@ public:
 
     const std::filesystem::path& file() const { return m_file; }
 
-    // Keeps `body` as the answer to the request (replacing an older one), then
-    // drops the oldest answers past the bound. False when it was not kept.
-    bool Store(std::string_view endpoint, std::string_view form, std::string_view body);
-    std::optional<CachedAnswer> Find(std::string_view endpoint, std::string_view form);
-    // Keeps a package record under its tool id and version.
-    bool StorePackage(const PluginInfo& plugin);
-    // The package record of the tool seen last, if any.
-    std::optional<PluginInfo> FindPackage(int32_t toolInfoId);
+    // The key of a service: its base address with the scheme and host in lower
+    // case, without user information or trailing "/".
+    static std::string ServiceKey(const std::string& baseUrl);
+
+    // Keeps `body` as the service's answer to the request (replacing an older
+    // one), then drops the oldest answers past the bound. False when it was not kept.
+    bool Store(std::string_view service, std::string_view endpoint, std::string_view form, std::string_view body);
+    std::optional<CachedAnswer> Find(std::string_view service, std::string_view endpoint, std::string_view form);
+    // Keeps a package record under its service, tool id and version.
+    bool StorePackage(std::string_view service, const PluginInfo& plugin);
+    // The package record of the tool the service named last, if any.
+    std::optional<PluginInfo> FindPackage(std::string_view service, int32_t toolInfoId);
     std::optional<AnswerCacheSummary> Summary();
     // Empties the cache (answers and packages). False when it could not.
     bool Clear();
@@ -73,6 +81,7 @@ private:
     // False with the cause; `damaged` when the file is broken or not ours.
     bool Prepare(std::string& cause, bool& damaged);
     int ReadHeader(int64_t& applicationId, int64_t& tableCount);
+    int UpgradeUnkeyed();
     void SetAside(const std::string& cause);
     void Close();
     void Disable(const std::string& cause);

@@ -1,5 +1,6 @@
 #include "catalogue/CHttpClient.h"
 
+#include "catalogue/TransferFacts.h"
 #include "catalogue/TransferLimits.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
@@ -31,21 +32,27 @@ size_t AppendToString(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 int CHttpClient::Post(const std::string& url, const std::string& params, std::string& body) {
-    return lastCode = Perform(url, &params, body);
+    return Perform(url, &params, body);
 }
 
-int CHttpClient::Get(const std::string& url, std::string& body) { return lastCode = Perform(url, nullptr, body); }
+int CHttpClient::Get(const std::string& url, std::string& body) { return Perform(url, nullptr, body); }
 
 int CHttpClient::Perform(const std::string& url, const std::string* params, std::string& body) {
     responseCode = 0;
     limitCause.clear();
+    outcome = {};
     if (!platform::IsHttpsUrl(url)) {
-        platform::OutputDebugStringA("refused, not an HTTPS address: " + platform::RedactUrl(url));
+        platform::OutputDebugStringUtf8("refused, not an HTTPS address: " + platform::RedactUrl(url));
+        outcome = Outcome::Address(AddressCode::kNotHttps, platform::RedactUrl(url));
         return CURLE_UNSUPPORTED_PROTOCOL;
     }
     platform::CurlHandle handle;
-    if (!handle) return CURLE_FAILED_INIT;
+    if (!handle) {
+        outcome = Outcome::Transfer(TransferCode::kOther, OriginOf(url), "no libcurl handle");
+        return CURLE_FAILED_INIT;
+    }
     CURL* curl = handle.get();
+    TransferWatch watch(curl, url);
     const BodyLimit limit = AnswerLimit();
     AnswerSink sink{&body, limit.bytes, 0, false};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -74,7 +81,11 @@ int CHttpClient::Perform(const std::string& url, const std::string* params, std:
     if (sink.tooLarge) rc = CURLE_FILESIZE_EXCEEDED;
     if (rc == CURLE_FILESIZE_EXCEEDED) {
         limitCause = limit.Cause();
-        platform::OutputDebugStringA(limitCause + ": " + platform::RedactUrl(url));
+        platform::OutputDebugStringUtf8(limitCause + ": " + platform::RedactUrl(url));
     }
+    TransferFacts facts = watch.Facts(rc);
+    facts.limitCause = limitCause;
+    facts.expectsJson = true;
+    outcome = OutcomeOfTransfer(facts);
     return rc;
 }

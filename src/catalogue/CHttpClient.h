@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "outcome/Outcome.h"
+
 class CHttpClient {
 public:
     // Appends the answer body to `body`; returns the libcurl code (0 on success,
@@ -21,8 +23,10 @@ public:
 
     // HTTP status of the last request; 0 until one produced a status.
     int32_t responseCode = 0;
-    // The libcurl code the last request returned, for ClassifyTransfer.
-    int lastCode = 0;
+    // How the last request ended as a transfer: kNone when an answer of the
+    // service came with a status below 400 (whether it reads is its reader's
+    // to say), else the cause (an HTML page on a 2xx is not the service's).
+    Outcome outcome;
     // Why a limit ended the last request ("the answer is larger than 64 MB
     // (max_answer_mb)"); empty when none did.
     std::string limitCause;

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "catalogue/TransferFacts.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/CurlHandle.h"
 #include "platform/RedactUrl.h"
 
@@ -33,6 +39,9 @@ struct Target {
     curl_off_t lastNow = 0;      // bytes received at the last progress call
     Clock::time_point lastByteAt = Clock::now();
     bool stalled = false;
+    bool htmlPage = false;       // a web page came where a file was asked for
+    std::string validator;       // the answer's ETag, else its Last-Modified
+    std::filesystem::path validatorFile;
 };
 
 std::filesystem::path PartialPath(const std::filesystem::path& path) {
@@ -41,7 +50,69 @@ std::filesystem::path PartialPath(const std::filesystem::path& path) {
     return partial;
 }
 
+// Beside the partial file: what the server called the version it began to
+// send, so that a resumed request asks for the rest of that version only.
+std::filesystem::path ValidatorPath(const std::filesystem::path& partial) {
+    std::filesystem::path file = partial;
+    file += ".validator";
+    return file;
+}
+
+std::string ReadValidator(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+void KeepValidator(const Target& target) {
+    std::error_code ignored;
+    if (target.validator.empty()) {
+        std::filesystem::remove(target.validatorFile, ignored);
+        return;
+    }
+    std::ofstream out(target.validatorFile, std::ios::trunc);
+    out << target.validator << '\n';
+}
+
 bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
+
+bool HeaderIs(const std::string& line, const char* name) {
+    const size_t length = std::strlen(name);
+    if (line.size() <= length || line[length] != ':') return false;
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
+}
+
+std::string HeaderValue(const std::string& line) {
+    size_t start = line.find(':') + 1;
+    while (start < line.size() && line[start] == ' ') ++start;
+    size_t end = line.size();
+    while (end > start && (line[end - 1] == '\r' || line[end - 1] == '\n' || line[end - 1] == ' ')) --end;
+    return line.substr(start, end - start);
+}
+
+// The validator of the last answer: a strong ETag wins over Last-Modified.
+size_t ReadHeader(char* data, size_t size, size_t count, void* userdata) {
+    auto* target = static_cast<Target*>(userdata);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        target->validator.clear();
+    } else if (HeaderIs(line, "etag")) {
+        const std::string tag = HeaderValue(line);
+        if (tag.rfind("W/", 0) != 0) target->validator = tag;
+    } else if (HeaderIs(line, "last-modified") && target->validator.empty()) {
+        target->validator = HeaderValue(line);
+    }
+    return size * count;
+}
+
+bool IsHtml(CURL* curl) {
+    const char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
+    return strncasecmp(type, "text/html", 9) == 0;
+}
 
 // True when the answer's announced length takes the file past the limit.
 bool AnnouncedTooLarge(const Target& target) {
@@ -58,6 +129,10 @@ bool DecideOnStatus(Target& target) {
     long status = 0;
     curl_easy_getinfo(target.curl, CURLINFO_RESPONSE_CODE, &status);
     if (!IsSuccessStatus(status)) return false;
+    if (IsHtml(target.curl)) {
+        target.htmlPage = true;
+        return false;
+    }
     if (target.resumedFrom > 0 && status != 206) {
         target.resumedFrom = 0;
         target.fileBytes = 0;
@@ -68,6 +143,8 @@ bool DecideOnStatus(Target& target) {
         target.tooLarge = true;
         return false;
     }
+    // A new start names its version; a continued one keeps the version it continues.
+    if (target.resumedFrom == 0) KeepValidator(target);
     target.decided = true;
     return true;
 }
@@ -122,6 +199,8 @@ void SetOptions(CURL* curl, const std::string& url, Target& target, const Downlo
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &target);
     // Always on: the stall test runs in it, the sink is told when there is one.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
@@ -152,8 +231,26 @@ std::string LimitCause(CURLcode rc, const Target& target, const DownloadOptions&
     return sentAfter > 0 ? TooSlowCause(options.slowWindowSeconds) : std::string();
 }
 
-DownloadResult Perform(platform::CurlHandle& handle, Target& target, const DownloadOptions& options) {
+Outcome WriteOutcome(int error) {
+    if (error == ENOSPC || error == EDQUOT) return Outcome::Write(WriteCode::kNoSpace);
+    return Outcome::Write(WriteCode::kCannotWrite,
+                          error ? "cannot write the file (" + std::generic_category().message(error) + ")" : std::string());
+}
+
+Outcome ResultOutcome(const DownloadResult& result, const Target& target, const TransferWatch& watch, CURLcode rc) {
+    if (result.success) return {};
+    if (target.htmlPage) return Outcome::Content(ContentCode::kHtmlPage, OriginOf(watch.url()), result.httpStatus);
+    if (result.code == CURLE_WRITE_ERROR && !target.tooLarge) return WriteOutcome(result.writeErrno);
+    TransferFacts facts = watch.Facts(rc);
+    facts.curlCode = result.code;
+    facts.limitCause = result.limitCause;
+    return OutcomeOfTransfer(facts);
+}
+
+DownloadResult Perform(platform::CurlHandle& handle, Target& target, const DownloadOptions& options,
+                       const TransferWatch& watch) {
     CURLcode rc = curl_easy_perform(handle.get());
+    const CURLcode performed = rc;
     if (target.stalled) rc = CURLE_OPERATION_TIMEDOUT;
     if (target.tooLarge) rc = CURLE_FILESIZE_EXCEEDED;
     long status = 0;
@@ -167,12 +264,14 @@ DownloadResult Perform(platform::CurlHandle& handle, Target& target, const Downl
     if (curl_easy_getinfo(handle.get(), CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0)
         result.retryAfterSeconds = static_cast<int32_t>(retryAfter > 3600 ? 3600 : retryAfter);
     result.writeErrno = target.writeErrno ? target.writeErrno : closeErrno;
-    if (status != 0 && !IsSuccessStatus(status)) rc = CURLE_HTTP_RETURNED_ERROR;
+    // A redirect refused for its scheme stays that; any other answer outside 2xx is its status.
+    if (status != 0 && !IsSuccessStatus(status) && rc != CURLE_UNSUPPORTED_PROTOCOL) rc = CURLE_HTTP_RETURNED_ERROR;
     else if (rc == CURLE_OK && closeErrno) rc = CURLE_WRITE_ERROR;
     result.success = rc == CURLE_OK;
     result.code = static_cast<int32_t>(rc);
     if (!result.success) result.errorText = curl_easy_strerror(rc);
     result.limitCause = LimitCause(rc, target, options);
+    result.outcome = ResultOutcome(result, target, watch, performed);
     return result;
 }
 
@@ -181,16 +280,29 @@ DownloadResult Perform(platform::CurlHandle& handle, Target& target, const Downl
 DownloadResult DownloadToFile(const std::string& url, const std::vector<std::string>& headers,
                               const std::filesystem::path& path, IDownloadProgressSink* sink,
                               const DownloadOptions& options) {
-    if (!platform::IsHttpsUrl(url))
-        return Failure(CURLE_UNSUPPORTED_PROTOCOL, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+    if (!platform::IsHttpsUrl(url)) {
+        DownloadResult refused = Failure(CURLE_UNSUPPORTED_PROTOCOL, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+        refused.outcome = Outcome::Address(AddressCode::kNotHttps, platform::RedactUrl(url));
+        return refused;
+    }
     platform::CurlHandle handle;
-    if (!handle) return Failure(CURLE_FAILED_INIT, "");
+    if (!handle) {
+        DownloadResult none = Failure(CURLE_FAILED_INIT, "");
+        none.outcome = Outcome::Transfer(TransferCode::kOther, OriginOf(url), "no libcurl handle");
+        return none;
+    }
     const std::filesystem::path partial = PartialPath(path);
     std::error_code ec;
     const auto already = options.resume ? std::filesystem::file_size(partial, ec) : 0;
     const curl_off_t resumedFrom = ec ? 0 : static_cast<curl_off_t>(already);
     FILE* file = std::fopen(partial.c_str(), resumedFrom > 0 ? "ab" : "wb");
-    if (!file) return Failure(CURLE_WRITE_ERROR, "cannot open the file for writing");
+    if (!file) {
+        DownloadResult unopened = Failure(CURLE_WRITE_ERROR, "cannot open the file for writing");
+        unopened.writeErrno = errno;
+        unopened.outcome = WriteOutcome(errno);
+        if (unopened.outcome.text.empty() || errno != ENOSPC) unopened.outcome.text = "cannot open the file for writing";
+        return unopened;
+    }
     // Large pieces: a package reaches the disk in a few hundred writes, not tens of thousands.
     std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
 
@@ -202,27 +314,40 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
     target.limit = options.limit.bytes;
     target.fileBytes = static_cast<uint64_t>(resumedFrom);
     target.stallSeconds = options.stallSeconds;
+    target.validatorFile = ValidatorPath(partial);
     SetOptions(handle.get(), url, target, options);
     handle.ApplyTrustSettings();
+    TransferWatch watch(handle.get(), url);
     std::vector<std::string> lines = headers;
     // Set by hand: libcurl's own resume refuses a server that answers 200.
-    if (resumedFrom > 0) lines.push_back("Range: bytes=" + std::to_string(resumedFrom) + "-");
+    if (resumedFrom > 0) {
+        lines.push_back("Range: bytes=" + std::to_string(resumedFrom) + "-");
+        // Only the rest of the same version: a changed file comes whole (200) and starts over.
+        const std::string validator = ReadValidator(target.validatorFile);
+        if (!validator.empty()) lines.push_back("If-Range: " + validator);
+    }
     platform::CurlHeaderList headerList(lines);
     if (headerList.get()) curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headerList.get());
 
-    DownloadResult result = Perform(handle, target, options);
+    DownloadResult result = Perform(handle, target, options, watch);
     if (result.success) std::filesystem::rename(partial, path, ec);
     if (ec) {
         result = Failure(CURLE_WRITE_ERROR, curl_easy_strerror(CURLE_WRITE_ERROR));
         result.writeErrno = ec.value();
+        result.outcome = WriteOutcome(ec.value());
     }
-    if (!result.success && !options.keepPartial) std::filesystem::remove(partial, ec);
+    if (result.success || !options.keepPartial) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        std::filesystem::remove(target.validatorFile, ignored);
+    }
     return result;
 }
 
 void DiscardPartialDownload(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(PartialPath(path), ignored);
+    std::filesystem::remove(ValidatorPath(PartialPath(path)), ignored);
 }
 
 bool IsTransientFailure(const DownloadResult& result) {
@@ -241,32 +366,7 @@ bool IsTransientFailure(const DownloadResult& result) {
     }
 }
 
-std::string DownloadFailureCause(const DownloadResult& result, const std::string& url) {
-    if (!result.limitCause.empty()) return result.limitCause;
-    switch (result.code) {
-        case CURLE_HTTP_RETURNED_ERROR:
-            return "HTTP status " + std::to_string(result.httpStatus);
-        case CURLE_OPERATION_TIMEDOUT:
-            return "timeout";
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-            return "untrusted certificate";
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return "not an HTTPS address: " + platform::RedactUrl(url);
-        case CURLE_WRITE_ERROR:
-            if (result.writeErrno == ENOSPC || result.writeErrno == EDQUOT) return "no space left";
-            break;
-        case CURLE_COULDNT_CONNECT:
-            return "connection refused";
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return "host not found";
-        case CURLE_RECV_ERROR:
-        case CURLE_SEND_ERROR:
-        case CURLE_PARTIAL_FILE:
-        case CURLE_GOT_NOTHING:
-            return "the connection broke off";
-        default:
-            break;
-    }
+std::string DownloadFailureCause(const DownloadResult& result, const std::string&) {
+    if (!result.outcome.ok()) return CliWords(result.outcome);
     return result.errorText.empty() ? "download failed" : result.errorText;
 }

@@ -3,6 +3,8 @@
 // also on redirects. The body is written beside the file (its name + ".part")
 // and takes the file's name only when the whole transfer succeeded with a 2xx
 // status; on any failure the partial file is deleted and the file is untouched.
+// A web page (text/html) where a file was asked for is a failure, not the file:
+// a network login page answers so.
 // Limits: 10 s to connect; a transfer that receives nothing for 30 s fails, and
 // so does one slower than 1 KiB/s for 60 s; the body's bytes are bounded (by
 // default the package limit, max_package_mb).
@@ -13,6 +15,7 @@
 
 #include "catalogue/IDownloadProgressSink.h"
 #include "catalogue/TransferLimits.h"
+#include "outcome/Outcome.h"
 
 struct DownloadResult {
     bool success = false;
@@ -24,11 +27,15 @@ struct DownloadResult {
     // The named limit that ended the transfer ("the package is larger than
     // 2048 MB (max_package_mb)", "the transfer was too slow (...)"); empty when none did.
     std::string limitCause;
+    // How it ended, for the words of the cause (OutcomeWords.h); kNone on success.
+    Outcome outcome;
 };
 
 struct DownloadOptions {
     // Continue the partial file an earlier attempt left: the rest is asked for
-    // with a range; a 206 answer is appended, any other 2xx starts over.
+    // with a range, and with If-Range naming the version the partial file holds
+    // (its ETag, else its Last-Modified, kept beside it) when the server gave
+    // one; a 206 answer is appended, any other 2xx (a changed file) starts over.
     // Progress then counts from the bytes already there.
     bool resume = false;
     // Leave the partial file on failure, for a later attempt to resume.
@@ -58,8 +65,8 @@ void DiscardPartialDownload(const std::filesystem::path& path);
 // timed out, or the server answered 5xx, 408 or 429.
 bool IsTransientFailure(const DownloadResult& result);
 
-// A short cause for the player: the limit that ended the transfer, "HTTP
-// status 404", "timeout", "untrusted certificate", "no space left", "connection
-// refused", "host not found", "the connection broke off", "not an HTTPS
-// address: <url>" (without the address's user and password), or libcurl's text.
-std::string DownloadFailureCause(const DownloadResult& result, const std::string& url);
+// The cause in the command line's words (CliWords of the result's outcome):
+// the limit that ended the transfer, "the service answered HTTP status 404",
+// "no space left", "connection refused by https://host", a proxy, a TLS or a
+// redirect cause...; addresses without their user and password.
+std::string DownloadFailureCause(const DownloadResult& result, const std::string& url = {});

@@ -153,6 +153,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         {CDownloadModule::AllToolsRequest(), CDownloadModule::StartGameDataRequest(JoinIds(WithoutRepeats(ids)))});
     engine.LoadAllTools();
     if (app.m_mapTileTools.empty()) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service sent no tools"));
         return kExitServiceAnswer;
     }
@@ -174,6 +175,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         if (packageCount == 0) return kExitInstallFailed;
     }
     if (packageCount == 0) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service returned no package for this selection"));
         return kExitServiceAnswer;
     }

@@ -3,7 +3,7 @@
 
 #include "state/CAppData.h"
 #include "cli/CliCommands.h"
-#include "catalogue/ServiceFailure.h"
+#include "outcome/OutcomeWords.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"
 #include "platform/RedactUrl.h"
@@ -30,45 +30,44 @@ void PrintTags(CliConsole& console, const char* title, const std::set<TagInfo>& 
     for (const TagInfo& tag : tags) console.Out("  " + std::to_string(tag.tagId) + "  " + CliConsole::EscapeForTerminal(CliConsole::FromWide(tag.tagName)));
 }
 
-ServiceFailure LastFailure(const CDownloadModule& engine) {
-    const CHttpClient& client = engine.m_client;
-    return ClassifyTransfer(client.lastCode, client.responseCode, client.limitCause);
-}
-
 std::string CatalogueAddress() { return platform::RedactUrl(platform::Settings::Get().catalogue_url); }
 
-// "<message>: <cause>", the cause of the last transfer, when it had one.
-std::string WithTransferCause(const CDownloadModule& engine, const std::string& message) {
-    const ServiceFailure failure = LastFailure(engine);
-    if (failure.cause == ServiceFailureCause::kNone) return message + " (" + CatalogueAddress() + ")";
-    return message + ": " + DescribeForCli(failure, CatalogueAddress());
+// How the last request ended: its transfer's outcome, or, when an answer came
+// whole and still was not usable, that it could not be read.
+Outcome LastOutcome(const CDownloadModule& engine) {
+    const CHttpClient& client = engine.m_client;
+    if (!client.outcome.ok()) return client.outcome;
+    return Outcome::Content(ContentCode::kUnreadable, CatalogueAddress(), client.responseCode);
 }
 
-// The exit code for a catalogue service that gave no answer: the untrusted
-// certificate and the address that is not https:// have their own.
-int UnreachableExit(const CDownloadModule& engine) {
-    switch (LastFailure(engine).cause) {
-        case ServiceFailureCause::kCertificateUntrusted:
-            return kExitCertificateUntrusted;
-        case ServiceFailureCause::kPlainHttpRefused:
-            return kExitNotHttps;
-        default:
-            return kExitServiceUnreachable;
-    }
+// "<message>: <cause>", with the HTTP status of an answer that came, unless
+// the cause is that status.
+std::string WithCause(const Outcome& outcome, const std::string& message, int httpStatus = 0) {
+    std::string status;
+    if (outcome.domain != OutcomeDomain::kHttp && httpStatus != 0)
+        status = " (HTTP status " + std::to_string(httpStatus) + ")";
+    return message + status + ": " + CliWords(outcome);
 }
 
 }  // namespace
 
 std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message) {
-    ServiceFailure failure = LastFailure(engine);
-    if (failure.cause == ServiceFailureCause::kHttpStatus)
-        return message + ": " + DescribeForCli(failure, CatalogueAddress());
-    // An answer that came whole and still was not usable could not be read.
-    if (failure.cause == ServiceFailureCause::kNone) failure.cause = ServiceFailureCause::kUnreadableAnswer;
-    std::string status;
-    if (failure.httpStatus != 0) status = " (HTTP status " + std::to_string(failure.httpStatus) + ")";
-    return message + status + ": " + DescribeForCli(failure, CatalogueAddress());
+    return WithCause(LastOutcome(engine), message, engine.m_client.responseCode);
 }
+
+int NoAnswerExit(const CDownloadModule& engine, CliConsole& console) {
+    const Outcome& outcome = engine.m_client.outcome;
+    if (engine.m_bAnswerFromCache || outcome.ok()) return kExitOk;
+    const int code = ExitCodeOf(outcome);
+    if (code == kExitServiceAnswer) return kExitOk;  // an answer came, and its reader says what it lacks
+    const char* message = code == kExitCertificateUntrusted ? "the catalogue service cannot be trusted"
+                          : code == kExitNotHttps          ? "the catalogue service cannot be asked"
+                                                           : "the catalogue service cannot be reached";
+    console.Error(WithCause(outcome, message));
+    return code;
+}
+
+
 
 int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
     const std::string& url = platform::Settings::Get().catalogue_url;
@@ -81,10 +80,7 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console) {
         console.Error("offline: the answer cache holds no answer of the catalogue service (run once online first)");
         return kExitServiceUnreachable;
     }
-    if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
-        console.Error(WithTransferCause(engine, "the catalogue service cannot be reached"));
-        return UnreachableExit(engine);
-    }
+    if (int rc = NoAnswerExit(engine, console)) return rc;
     if (CAppData::GetInstance().m_nGameId == 0) {
         console.Error(WithAnswerCause(engine, "the catalogue service did not name the game"));
         return kExitServiceAnswer;
@@ -101,6 +97,7 @@ int ShowTags(CDownloadModule& engine, CliConsole& console) {
     engine.LoadTags("1");
     engine.LoadTags("2");
     if (app.m_setCategoryTags.empty() && app.m_setHeroTags.empty()) {
+        if (int rc = NoAnswerExit(engine, console)) return rc;
         console.Error(WithAnswerCause(engine, "the catalogue service sent no tags"));
         return kExitServiceAnswer;
     }
@@ -131,15 +128,13 @@ int ShowPage(CDownloadModule& engine, const CliOptions& options, CliConsole& con
     }
     app.m_nPageCount = 0;
     std::vector<ToolInfo> tools = engine.QueryToolPage(options.page, app.m_strTagFilter, app.m_strSearchText);
-    if (engine.m_client.responseCode == 0 && !engine.m_bAnswerFromCache) {
+    if (!engine.m_bAnswerFromCache && engine.m_nOldestCachedMs != 0 &&
+        (engine.cacheUse() == CDownloadModule::CacheUse::kOnly || IsServiceUnreachable(engine.m_client.outcome))) {
         // Offline, a page answered before is shown; one never asked has no answer.
-        if (engine.m_nOldestCachedMs != 0 || engine.cacheUse() == CDownloadModule::CacheUse::kOnly) {
-            console.Error("offline: the answer cache holds no answer for this page");
-            return kExitServiceUnreachable;
-        }
-        console.Error(WithTransferCause(engine, "the catalogue service cannot be reached"));
-        return UnreachableExit(engine);
+        console.Error("offline: the answer cache holds no answer for this page");
+        return kExitServiceUnreachable;
     }
+    if (int rc = NoAnswerExit(engine, console)) return rc;
     if (!engine.m_bAnswerUsable) {
         console.Error(WithAnswerCause(engine, "the catalogue service sent no usable page"));
         return kExitServiceAnswer;

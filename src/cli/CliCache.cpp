@@ -6,6 +6,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliExitCode.h"
 #include "download/CDownloadModule.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/Settings.h"
 
 void UseAnswerCache(CDownloadModule& engine, const CliOptions& options) {
@@ -25,7 +26,9 @@ void UseAnswerCache(CDownloadModule& engine, const CliOptions& options) {
 
 int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code) {
     if (engine.m_nOldestCachedMs == 0) return code;
-    console.Note("offline: showing answers from " + CAnswerCache::FormatTime(engine.m_nOldestCachedMs));
+    const std::string cause = engine.m_offlineCause.ok() ? std::string("--offline asks the service nothing")
+                                                         : CliWords(engine.m_offlineCause);
+    console.Note("offline: " + cause + "; showing answers from " + CAnswerCache::FormatTime(engine.m_nOldestCachedMs));
     return code == kExitOk ? kExitOfflineCache : code;
 }
 

@@ -22,6 +22,12 @@ int ConnectCatalogue(CDownloadModule& engine, CliConsole& console);
 // 200): the answer is larger than 64 MB (max_answer_mb)", "... cannot be read".
 std::string WithAnswerCause(const CDownloadModule& engine, const std::string& message);
 
+// After a catalogue request: when the service gave no answer of its own (and
+// none came from the cache), says why ("the catalogue service cannot be
+// reached: <cause>", "... cannot be trusted: ...") and returns the cause's exit
+// code; 0 when an answer came, for the caller to read.
+int NoAnswerExit(const CDownloadModule& engine, CliConsole& console);
+
 int RunTags(const CliOptions& options, CliConsole& console);
 int RunPage(const CliOptions& options, CliConsole& console);
 int RunApply(const CliOptions& options, CliConsole& console);
@@ -55,8 +61,9 @@ int InstallPackagesOf(const std::vector<int32_t>& ids, CliConsole& console);
 // (--no-cache).
 void UseAnswerCache(CDownloadModule& engine, const CliOptions& options);
 // The exit code of a catalogue command that ended with `code`: when it used
-// cached answers, the line "offline: showing answers from <time>" (the oldest
-// used) on stderr, and kExitOfflineCache in place of kExitOk.
+// cached answers, the line "offline: <cause>; showing answers from <time>"
+// (why the service's own did not come, and the oldest used) on stderr, and
+// kExitOfflineCache in place of kExitOk.
 int OfflineOutcome(const CDownloadModule& engine, CliConsole& console, int code);
 
 // After a successful install, with deploy on (apply --deploy or the setting

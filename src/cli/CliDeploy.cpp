@@ -60,6 +60,7 @@ std::string PatchStatusText(const DeployedPatchStatus& status, const std::vector
         text += "\n  " + std::string(DeployFileStateText(file.state)) + "  " + CliConsole::EscapeForTerminal(file.file.name) +
                 "  " + std::to_string(file.file.size) + " bytes  sha256 " + file.file.sha256;
         text += file.coveredBy ? "  covered by " + nameOf(file.coveredBy) : "  in the game";
+        if (!file.replacedSha256.empty()) text += "  replaced " + file.replacedSha256;
     }
     return text;
 }

@@ -10,6 +10,7 @@
 #include "download/CDownloadModule.h"
 #include "env/LocalFolders.h"
 #include "env/ResolveGameFolder.h"
+#include "catalogue/TransferFacts.h"
 #include "platform/RedactUrl.h"
 #include "platform/Settings.h"
 #include "report/MachineIdentity.h"
@@ -66,6 +67,10 @@ int RunInfo(const CliOptions&, CliConsole& console) {
     PrintPrefixSearch(console);
     const std::string& url = platform::Settings::Get().catalogue_url;
     console.Out("catalogue:      " + (url.empty() ? std::string("(not set)") : platform::RedactUrl(url)));
+    // The proxy the requests take, as a failure would name it.
+    std::string variable;
+    const std::string proxy = url.empty() ? std::string() : ProxyFromEnvironment(url, &variable);
+    console.Out("proxy:          " + (proxy.empty() ? std::string("(none)") : platform::RedactUrl(proxy) + " (" + variable + ")"));
     PrintSettings(console);
     return kExitOk;
 }

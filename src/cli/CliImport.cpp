@@ -9,6 +9,7 @@
 #include "cli/CliExitCode.h"
 #include "deploy/DeployAfterInstall.h"
 #include "deploy/RemoveFromGame.h"
+#include "cache/AnswerFallBack.h"
 #include "cache/CAnswerCache.h"
 #include "download/CDownloadModule.h"
 #include "download/CPackageStore.h"
@@ -44,7 +45,7 @@ std::map<int32_t, PluginInfo> PackageRecords(CDownloadModule& engine, const std:
     if (offline && engine.answerCache())
         for (int32_t id : ids)
             if (!packages.count(id))
-                if (auto kept = engine.answerCache()->FindPackage(id)) packages[id] = *kept;
+                if (auto kept = KeptPackage(*engine.answerCache(), id)) packages[id] = *kept;
     return packages;
 }
 
@@ -126,10 +127,12 @@ void PrintLateOverlaps(const ImportPlan& plan, const ImportInputs& inputs, CliCo
         if (line.rfind("overlap", 0) == 0) console.Out("  " + line);
 }
 
+// Everything is downloaded and installed before the game is touched: a package
+// that cannot be had leaves the game as it was, and what was delivered stays in
+// the store for the next try.
 int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet& deployed, const fs::path& gameDir,
               const std::map<int32_t, PluginInfo>& packages, const CPackageStore& store, const PatchSet& set,
               bool replace, CliConsole& console) {
-    if (int rc = RemoveOthers(plan, gameDir, console)) return rc;
     std::vector<int32_t> sequence = DeploySequence(plan, deployed.set);
     const DeliveryList delivery = PackagesToDeliver(plan, sequence, packages, deployed, store);
     for (int32_t id : delivery.unmovable) {
@@ -137,18 +140,21 @@ int ApplyPlan(CDownloadModule& engine, const ImportPlan& plan, const DeployedSet
         sequence.erase(std::remove(sequence.begin(), sequence.end(), id), sequence.end());
     }
     const std::vector<int32_t> undelivered = Install(engine, delivery, console);
+    if (!undelivered.empty()) {
+        console.Error("not every package could be installed (" + JoinIds(undelivered) + "): nothing in the game was changed");
+        return kExitInstallFailed;
+    }
     CAppData& app = CAppData::GetInstance();
     PrintLateOverlaps(plan, GatherImportInputs(deployed, set, replace, app.m_mapTileTools, packages, store, app.m_strModDir),
                       console);
-    const ImportOutcome outcome = DeployImport(plan, sequence, delivery.packages, undelivered,
-                                               CAppData::GetInstance().m_strDnfModDir, gameDir, DeployDataFolder());
+    if (int rc = RemoveOthers(plan, gameDir, console)) return rc;
+    const ImportOutcome outcome =
+        DeployImport(plan, sequence, delivery.packages, undelivered, app.m_strDnfModDir, gameDir, DeployDataFolder());
     for (const std::string& line : outcome.lines) console.Out("deployed " + line);
-    if (!outcome.pinsNotKept.empty())
-        console.Error("pins not recorded: " + JoinIds(outcome.pinsNotKept));
+    if (!outcome.pinsNotKept.empty()) console.Error("pins not recorded: " + JoinIds(outcome.pinsNotKept));
     for (const SetPatch& patch : plan.missing)
         console.Error("skipped " + std::to_string(patch.id) + (patch.name.empty() ? "" : " " + patch.name) +
                       ": the catalogue no longer has it");
-    if (!undelivered.empty()) return kExitInstallFailed;
     if (!outcome.failed.empty()) {
         console.Error("not every patch could be placed in the game: " + outcome.error);
         return kExitDeployFailed;

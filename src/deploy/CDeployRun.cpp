@@ -76,7 +76,9 @@ std::string JournalText(const fs::path& packs, const std::string& ledgerText, co
 }
 
 // Makes the game's file hold the operation's bytes: empty, or why it could not.
-std::string CarryOut(const CDeployLedger& ledger, const fs::path& packs, const GameFileOp& op, bool look) {
+// The kept copy is read for its SHA-256 first unless this run has just checked it.
+std::string CarryOut(const CDeployLedger& ledger, const fs::path& packs, const GameFileOp& op, bool look,
+                     bool keptChecked = false) {
     const fs::path target = packs / op.name;
     if (look) {
         const DiskFile disk = LookAtFile(target);
@@ -88,7 +90,8 @@ std::string CarryOut(const CDeployLedger& ledger, const fs::path& packs, const G
         return ec ? "cannot delete " + target.string() + " (" + ec.message() + ")" : std::string();
     }
     const fs::path kept = ledger.KeptFile(op.sha256);
-    if (!HoldsBytes(kept, op.sha256)) return "its kept copy " + kept.string() + " is missing or not the file that was kept";
+    if (!keptChecked && !HoldsBytes(kept, op.sha256))
+        return "its kept copy " + kept.string() + " is missing or not the file that was kept";
     if (!PlaceFile(kept, target)) return "cannot write " + target.string();
     return {};
 }
@@ -317,7 +320,9 @@ bool CDeployRun::Commit(std::string& error) {
     }
     report(RunStage::Journaled, 0);
     for (size_t i = 0; i < ops.size(); ++i) {
-        const std::string failure = CarryOut(m_ledger, m_packs, ops[i], false);
+        auto checked = m_checkedKept.find(ops[i].sha256);
+        const bool keptChecked = checked != m_checkedKept.end() && checked->second;
+        const std::string failure = CarryOut(m_ledger, m_packs, ops[i], false, keptChecked);
         if (!failure.empty()) {
             error = (m_packs / ops[i].name).string() + ": " + failure;
             return false;

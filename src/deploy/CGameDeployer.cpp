@@ -22,7 +22,7 @@ bool KeptHolds(const CDeployLedger& ledger, const std::string& sha256, DeployFil
 
 DeployedFileStatus FileStatus(const CDeployLedger& ledger, const DeployedPatch& patch, const DeployedFile& file,
                               bool checkKept) {
-    DeployedFileStatus status{file, DeployFileState::Intact, ledger.CoveredBy(patch.toolId, file.name),
+    DeployedFileStatus status{file, DeployFileState::Intact, ledger.CoveredBy(patch.toolId, file.name), {},
                               DeployFileState::Covered};
     if (status.coveredBy) {
         status.state = DeployFileState::Covered;
@@ -35,8 +35,8 @@ DeployedFileStatus FileStatus(const CDeployLedger& ledger, const DeployedPatch& 
                                                   : DeployFileState::Missing;
     }
     const FileStack* stack = ledger.FindStack(file.name);
-    if (checkKept && stack && stack->layers.front() == patch.toolId && !stack->gameSha256.empty())
-        KeptHolds(ledger, stack->gameSha256, status.original);
+    if (stack && stack->layers.front() == patch.toolId) status.replacedSha256 = stack->gameSha256;
+    if (checkKept && !status.replacedSha256.empty()) KeptHolds(ledger, status.replacedSha256, status.original);
     return status;
 }
 
@@ -66,6 +66,20 @@ bool CGameDeployer::Deploy(const DeployPackage& package, const fs::path& gameDir
     if (!fs::is_directory(packs, ec)) {
         error = "the game has no ImagePacks2 folder at " + packs.string();
         return false;
+    }
+    {
+        // Another version of a deployed patch is an update: the files it no longer has go.
+        CDeployLedger ledger(m_folder);
+        const DeployedPatch* known = ledger.Load(error, packs) ? ledger.FindPatch(package.toolId) : nullptr;
+        if (known && !known->version.empty() && !package.version.empty() && known->version != package.version) {
+            CGameDeployer updater(m_folder, gameDir);
+            updater.SetProgress(m_progress);
+            if (!updater.Update(package, error)) return false;
+            if (placed)
+                for (const fs::path& source : PackageNpkFiles(package.sourceFolder)) placed->push_back(source.filename().string());
+            return true;
+        }
+        error.clear();
     }
     CDeployRun run(m_folder, packs);
     run.SetProgress(m_progress);

@@ -56,6 +56,7 @@ struct DeployedFileStatus {
     DeployedFile file;
     DeployFileState state = DeployFileState::Intact;
     int32_t coveredBy = 0;  // the patch on top of this file, or 0
+    std::string replacedSha256;  // the game's own file under it (it is the lowest layer); empty: none
     // The game's own file kept under this patch's layer (verify only):
     // Intact, Missing or Changed; Covered when there is none.
     DeployFileState original = DeployFileState::Covered;
@@ -115,7 +116,8 @@ public:
     // ImagePacks2 holds two such names for one of its files, the ledger is
     // damaged, the file systems lack the room for the copies (checked before
     // anything is written), or a file could not be kept aside, placed or
-    // recorded. `placed` gets the names the files have in the game.
+    // recorded. `placed` gets the names the files have in the game. Another
+    // version of a deployed patch is placed as Update places it.
     bool Deploy(const DeployPackage& package, const std::filesystem::path& gameDir, std::string& error,
                 std::vector<std::string>* placed = nullptr);
 

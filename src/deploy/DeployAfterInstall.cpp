@@ -38,7 +38,7 @@ fs::path DeployDataFolder() { return LocalFilesBase(platform::ProgramDir(), plat
 
 bool DeployToGameSetting() { return platform::Settings::Get().DeployToGame(); }
 
-std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered) {
+std::vector<NamedOverlap> OverlapsOfDeploy(const std::vector<int32_t>& delivered) {
     CAppData& app = CAppData::GetInstance();
     if (app.m_strGameDir.empty()) return {};
     std::map<int32_t, PluginInfo> packages;
@@ -61,14 +61,23 @@ std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered) {
     if (!deployer.FindOverlaps(incoming, overlaps, error) || !deployer.Status(deployed, error)) return {};
     for (const DeployedPatchStatus& status : deployed)
         names[status.patch.toolId] = status.patch.title.empty() ? status.patch.package : status.patch.title;
-    std::vector<std::string> lines;
+    std::vector<NamedOverlap> named;
     for (const FileOverlap& overlap : overlaps) {
-        std::vector<int32_t> order = overlap.deployed;
-        order.insert(order.end(), overlap.incoming.begin(), overlap.incoming.end());
-        std::string line = overlap.name + ":";
-        for (size_t i = 0; i < order.size(); ++i)
-            line += (i ? " under " : " ") + std::to_string(order[i]) + " (" + names[order[i]] + ")";
-        line += "; " + std::to_string(order.back()) + " goes on top";
+        NamedOverlap entry{overlap.name, overlap.deployed, {}};
+        entry.ids.insert(entry.ids.end(), overlap.incoming.begin(), overlap.incoming.end());
+        for (int32_t id : entry.ids) entry.names.push_back(names[id]);
+        named.push_back(std::move(entry));
+    }
+    return named;
+}
+
+std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered) {
+    std::vector<std::string> lines;
+    for (const NamedOverlap& overlap : OverlapsOfDeploy(delivered)) {
+        std::string line = overlap.file + ":";
+        for (size_t i = 0; i < overlap.ids.size(); ++i)
+            line += (i ? " under " : " ") + std::to_string(overlap.ids[i]) + " (" + overlap.names[i] + ")";
+        line += "; " + std::to_string(overlap.ids.back()) + " goes on top";
         lines.push_back(line);
     }
     return lines;

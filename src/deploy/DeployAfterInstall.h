@@ -33,10 +33,19 @@ struct DeployReport {
     std::string error;               // the first failure
 };
 
+// A file several patches place, with the patches' names (UTF-8), bottom first:
+// the last one ends on top.
+struct NamedOverlap {
+    std::string file;
+    std::vector<int32_t> ids;
+    std::vector<std::string> names;
+};
+
 // The overlaps that deploying `delivered` (tool ids of the package map, in
-// that order) would make, each as one line: "<file>: <id> (<name>) under
-// <id> (<name>) ...; <id> goes on top" (UTF-8). Empty when there are none or
-// the game is not known.
+// that order) would make; empty when there are none or the game is not known.
+std::vector<NamedOverlap> OverlapsOfDeploy(const std::vector<int32_t>& delivered);
+// The same, each as one line: "<file>: <id> (<name>) under <id> (<name>) ...;
+// <id> goes on top".
 std::vector<std::string> OverlapLines(const std::vector<int32_t>& delivered);
 
 // Deploys the packages `delivered` (tool ids of CAppData::m_mapPluginInfo) into

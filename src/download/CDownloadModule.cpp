@@ -269,7 +269,7 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载Url"));
     platform::OutputDebugStringA(platform::RedactUrl(task->m_strUrl));
     platform::OutputDebugStringA(CAppData::Utf8ToAnsi("下载失败！！！"));
-    FireFailure(*task, DownloadFailureCause(result, task->m_strUrl));
+    FireFailure(*task, DownloadFailureCause(result, task->m_strUrl), result.outcome);
 }
 
 DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
@@ -296,12 +296,13 @@ DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, cons
     return result;
 }
 
-void CDownloadModule::FireFailure(const DownloadFileTask& task, const std::string& cause) {
+void CDownloadModule::FireFailure(const DownloadFileTask& task, const std::string& cause, const Outcome& outcome) {
     auto* e = new EventKZDownloadFailure(this);
     e->strKind = task.m_strKind;
     e->nId = task.m_nId;
     e->nInstallId = task.m_nInstallId;
     e->strCause = cause;
+    e->outcome = outcome;
     FireAsync(e);
 }
 

@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "catalogue/CHttpClient.h"
+#include "catalogue/CatalogueRequest.h"
 #include "catalogue/DownloadToFile.h"
 #include "catalogue/IDownloadProgressSink.h"
 #include "catalogue/ToolInfo.h"
 #include "download/CBaseTask.h"
-#include "download/CatalogueRequest.h"
 #include "download/CThreadObject.h"
 #include "download/DownloadFileTask.h"
 #include "toolkit/core/IObject.h"
@@ -88,11 +88,13 @@ public:
 
     // The answer cache the catalogue requests use (none until set): kKeep keeps
     // every answer that its reader found usable, and the package records of a
-    // package answer; kFallBack also answers a whole operation from the cache
-    // when the service cannot be reached (refused, host not found, TLS failure,
-    // timeout) and the same request was answered before; kOnly answers whole
-    // operations only from the cache and sends nothing; kOff neither keeps nor
-    // reads. A request the cache cannot answer fails as an unreachable one.
+    // package answer, under the service's base address; kFallBack also answers
+    // a whole operation from the cache when the service cannot be reached
+    // (IsServiceUnreachable: refused, host not found, a proxy or front in the
+    // way, timeout; never an untrusted certificate) and the same service was
+    // asked the same before; kOnly answers whole operations only from the
+    // cache and sends nothing; kOff neither keeps nor reads. A request the
+    // cache cannot answer fails as an unreachable one.
     enum class CacheUse { kOff, kKeep, kFallBack, kOnly };
     void SetAnswerCache(CAnswerCache* cache, CacheUse use);
     CAnswerCache* answerCache() const { return m_pAnswerCache; }
@@ -161,6 +163,9 @@ public:
     // oldest cached answer used so far arrived (0: none was used).
     bool m_bAnswerFromCache = false;
     int64_t m_nOldestCachedMs = 0;
+    // Why the first cached answer stood in: the service's outcome then (kNone
+    // when the cache was asked alone, --offline).
+    Outcome m_offlineCause;
 
 protected:
     uint32_t run() override;
@@ -178,10 +183,10 @@ private:
     DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
                                        const BodyLimit& limit, IDownloadProgressSink& progress);
     void ReportFailure(const DownloadFileTask& task);
-    void FireFailure(const DownloadFileTask& task, const std::string& cause);
+    void FireFailure(const DownloadFileTask& task, const std::string& cause, const Outcome& outcome = {});
     CatalogueReply PostCatalogue(const CatalogueRequest& request);
     bool TakeAhead(const CatalogueRequest& request, CatalogueReply& reply);
-    bool AnswerFromCache(const CatalogueRequest& request, CatalogueReply& reply);
+    bool AnswerFromCache(CatalogueReply& reply);
     void KeepAnswer(const CatalogueReply& reply) const;
     static void KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply);
     static void LogStatus(const char* label, const CatalogueReply& reply);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "state/CAppData.h"
+#include "cache/AnswerFallBack.h"
 #include "cache/CAnswerCache.h"
 #include "catalogue/CHttpParamMaker.h"
 #include "catalogue/JsonFields.h"
@@ -24,7 +25,7 @@
 #include "download/CDownloadModule.h"
 #include "download/CatalogueAnswer.h"
 #include "catalogue/GamePathQuery.h"
-#include "catalogue/IsServiceUnreachable.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/DebugOutput.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
@@ -62,9 +63,12 @@ std::vector<ToolInfo> ReadTools(const cJSON* data) {
 
 CatalogueReply CDownloadModule::PostCatalogue(CHttpClient& client, const CatalogueRequest& request) {
     CatalogueReply reply;
-    reply.rc = client.Post(platform::Settings::Get().catalogue_url + request.path, request.form, reply.body);
+    const std::string base = platform::Settings::Get().catalogue_url;
+    reply.rc = client.Post(base + request.path, request.form, reply.body);
     reply.responseCode = client.responseCode;
     reply.request = request;
+    reply.service = CAnswerCache::ServiceKey(base);
+    reply.outcome = client.outcome;
     return reply;
 }
 
@@ -74,13 +78,14 @@ CatalogueReply CDownloadModule::PostCatalogue(const CatalogueRequest& request) {
     if (m_eCacheUse == CacheUse::kOnly) {
         CatalogueReply reply;
         reply.request = request;
+        reply.service = CAnswerCache::ServiceKey(platform::Settings::Get().catalogue_url);
         // Nothing is sent: a request never answered fails as if unreachable.
-        if (!AnswerFromCache(request, reply)) reply.rc = CURLE_COULDNT_CONNECT;
+        if (!AnswerFromCache(reply)) reply.rc = CURLE_COULDNT_CONNECT;
         return reply;
     }
     CatalogueReply reply;
     if (!TakeAhead(request, reply)) reply = PostCatalogue(m_client, request);
-    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.rc)) AnswerFromCache(request, reply);
+    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.outcome)) AnswerFromCache(reply);
     return reply;
 }
 
@@ -114,26 +119,16 @@ void CDownloadModule::SetAnswerCache(CAnswerCache* cache, CacheUse use) {
 
 // The cached answer stands for the one that did not come: no HTTP status, since
 // nothing was received now.
-bool CDownloadModule::AnswerFromCache(const CatalogueRequest& request, CatalogueReply& reply) {
-    if (!m_pAnswerCache) return false;
-    std::optional<CachedAnswer> cached = m_pAnswerCache->Find(request.path, request.form);
-    if (!cached) return false;
-    reply.rc = 0;
-    reply.responseCode = 0;
-    reply.body = std::move(cached->body);
-    reply.request = request;
-    reply.cachedAtMs = cached->arrivedMs;
+bool CDownloadModule::AnswerFromCache(CatalogueReply& reply) {
+    if (!m_pAnswerCache || !::AnswerFromCache(*m_pAnswerCache, reply)) return false;
     m_bAnswerFromCache = true;
-    if (m_nOldestCachedMs == 0 || cached->arrivedMs < m_nOldestCachedMs) m_nOldestCachedMs = cached->arrivedMs;
-    platform::OutputDebugStringA("answer cache: " + request.path + " answered with the answer of " +
-                                 CAnswerCache::FormatTime(cached->arrivedMs));
+    if (m_offlineCause.ok()) m_offlineCause = reply.outcome;
+    if (m_nOldestCachedMs == 0 || reply.cachedAtMs < m_nOldestCachedMs) m_nOldestCachedMs = reply.cachedAtMs;
     return true;
 }
 
 void CDownloadModule::KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply) {
-    // An answer read back from the cache is already there, with its own time.
-    if (!cache || reply.cachedAtMs != 0 || reply.request.path.empty()) return;
-    cache->Store(reply.request.path, reply.request.form, reply.body);
+    if (cache) KeepInCache(*cache, reply);
 }
 
 void CDownloadModule::KeepAnswer(const CatalogueReply& reply) const {
@@ -246,7 +241,8 @@ int32_t CDownloadModule::GameIdIn(const CatalogueReply& reply, int32_t current) 
 }
 
 void CDownloadModule::ReadTags(const CatalogueReply& reply) {
-    platform::OutputDebugStringA(reply.body);
+    // The answer as received is UTF-8: logged so, not read as the code page.
+    platform::OutputDebugStringUtf8(reply.body);
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;
@@ -323,7 +319,8 @@ std::vector<ToolInfo> CDownloadModule::ReadToolsByTags(const CatalogueReply& rep
 }
 
 void CDownloadModule::ReadStartGameData(const CatalogueReply& reply) {
-    platform::OutputDebugStringA(reply.body);
+    // The answer as received is UTF-8: logged so, not read as the code page.
+    platform::OutputDebugStringUtf8(reply.body);
     if (reply.rc != 0) return;
     CatalogueAnswer answer(reply.body);
     if (!answer) return;
@@ -332,7 +329,7 @@ void CDownloadModule::ReadStartGameData(const CatalogueReply& reply) {
     std::map<int32_t, PluginInfo> packages;
     CatalogueAnswer::ForEach(cJSON_GetObjectItem(answer.data(), "pluginInfos"), [&](const cJSON* item) {
         PluginInfo plugin = PluginInfo::FromJson(item);
-        if (m_eCacheUse != CacheUse::kOff && reply.cachedAtMs == 0) m_pAnswerCache->StorePackage(plugin);
+        if (m_eCacheUse != CacheUse::kOff && reply.cachedAtMs == 0) m_pAnswerCache->StorePackage(reply.service, plugin);
         packages.emplace(plugin.toolInfoId, std::move(plugin));
     });
     CAppData& app = CAppData::GetInstance();
@@ -379,17 +376,19 @@ std::u16string CDownloadModule::QueryGamePath(const std::string& gameId) {
     const std::string url = GamePathQueryUrl(gameId);
     const CatalogueRequest request = GamePathRequest(url);
     CatalogueReply reply;
+    reply.request = request;
+    reply.service = CAnswerCache::ServiceKey(platform::Settings::Get().gamepath_url);
     if (m_eCacheUse == CacheUse::kOnly) {
-        return AnswerFromCache(request, reply) ? GameFolderFromAnswer(reply.body) : std::u16string();
+        return AnswerFromCache(reply) ? GameFolderFromAnswer(reply.body) : std::u16string();
     }
     reply.rc = m_client.Get(url, reply.body);
-    reply.request = request;
+    reply.outcome = m_client.outcome;
     if (reply.rc == 0) {
         std::u16string folder = GameFolderFromAnswer(reply.body);
         if (!folder.empty()) KeepAnswer(reply);
         return folder;
     }
-    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.rc) && AnswerFromCache(request, reply))
+    if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.outcome) && AnswerFromCache(reply))
         return GameFolderFromAnswer(reply.body);
     return {};
 }

@@ -130,7 +130,7 @@ void CPatchInstaller::OnDownloadSuccess(int32_t nId, int32_t installId) {
 bool CPatchInstaller::OnEvent(soui::EventArgs* e) {
     if (e->GetID() == EventKZDownloadFailure::EventID) {
         auto* failure = static_cast<EventKZDownloadFailure*>(e);
-        if (failure->strKind == kKindPackage) OnDownloadFailure(failure->nId, failure->nInstallId, failure->strCause);
+        if (failure->strKind == kKindPackage) OnDownloadFailure(failure->nId, failure->nInstallId, failure->strCause, failure->outcome);
         return false;
     }
     if (e->GetID() == EventKZPackageDone::EventID && e->sender == m_worker.get()) {
@@ -141,13 +141,14 @@ bool CPatchInstaller::OnEvent(soui::EventArgs* e) {
     return false;
 }
 
-void CPatchInstaller::OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause) {
+void CPatchInstaller::OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause,
+                                        const Outcome& outcome) {
     auto it = m_queued.find({installId, nId});
     if (it == m_queued.end()) return;  // another installer's download
     const std::string name = it->second.plugin.name;
     m_queued.erase(it);
     // The engine has reported it already.
-    if (installId == m_nInstallId) PackageFailed(nId, name, cause);
+    if (installId == m_nInstallId) PackageFailed(nId, name, cause, outcome);
 }
 
 void CPatchInstaller::OnPackageDone(int32_t nId, int32_t installId, const std::string& name, int kind,
@@ -174,8 +175,9 @@ void CPatchInstaller::OnPackageDone(int32_t nId, int32_t installId, const std::s
     PackageFinished();
 }
 
-void CPatchInstaller::PackageFailed(int32_t nId, const std::string& name, const std::string& cause) {
-    m_failures.push_back(FailedPackage{nId, name, cause});
+void CPatchInstaller::PackageFailed(int32_t nId, const std::string& name, const std::string& cause,
+                                    const Outcome& outcome) {
+    m_failures.push_back(FailedPackage{nId, name, cause, outcome});
     PackageFinished();
 }
 

@@ -16,6 +16,7 @@
 // success and progress events and its two buttons to it; failure and delivery
 // events reach it from the notify center directly. Everything here runs on the
 // UI thread.
+#include "outcome/Outcome.h"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,7 +39,8 @@ public:
     struct FailedPackage {
         int32_t toolInfoId = 0;
         std::string name;   // package name, ANSI code page
-        std::string cause;  // "HTTP status 404", "damaged archive", ...
+        std::string cause;  // "the service answered HTTP status 404", "damaged archive", ...
+        Outcome outcome;    // a failed download's; kNone for the install's own causes
     };
 
     // `callback` and `view` may be null; `engine` receives the package downloads.
@@ -83,9 +85,9 @@ private:
     void QueueDownload(const PluginInfo& plugin);
     void SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive);
     bool OnEvent(soui::EventArgs* e);
-    void OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause);
+    void OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause, const Outcome& outcome);
     void OnPackageDone(int32_t nId, int32_t installId, const std::string& name, int kind, const std::string& cause);
-    void PackageFailed(int32_t nId, const std::string& name, const std::string& cause);
+    void PackageFailed(int32_t nId, const std::string& name, const std::string& cause, const Outcome& outcome = {});
     void PackageFinished();
     void FinishingCheck();
     void UpdateStatus();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "outcome/Outcome.h"
 #include "toolkit/core/EventArgs.h"
 
 class EventKZDownloadFailure : public soui::TplEventArgs<EventKZDownloadFailure> {
@@ -16,4 +17,5 @@ public:
     int32_t nId = 0;
     int32_t nInstallId = 0;
     std::string strCause;
+    Outcome outcome;  // the transfer's, for the player's words; kNone for a refused task
 };

@@ -17,22 +17,28 @@ constexpr size_t kChunkBytes = 256 * 1024;
 
 std::string Native(std::u16string_view path) { return platform::WideToUtf8(path); }
 
-bool IsFolderName(std::u16string_view name) { return !name.empty() && (name.back() == u'/' || name.back() == u'\\'); }
+bool IsFolderName(std::u16string_view name) {
+    return !name.empty() && (name.back() == u'/' || name.back() == u'\\');
+}
 
 ExtractResult FromReader(const ArchiveError& error, const ExtractLimits& limits) {
     switch (error.code) {
-        case ArchiveErrorCode::kNone: return {};
-        case ArchiveErrorCode::kEncrypted: return ExtractFailed(ExtractFailure::kEncrypted, limits);
+        case ArchiveErrorCode::kNone:
+            return {};
+        case ArchiveErrorCode::kEncrypted:
+            return ExtractFailed(ExtractFailure::kEncrypted, limits);
         case ArchiveErrorCode::kUnsupportedMethod:
             return ExtractFailed(ExtractFailure::kUnsupportedMethod, limits, error.message);
         case ArchiveErrorCode::kDamaged:
-        case ArchiveErrorCode::kReadFailed: break;
+        case ArchiveErrorCode::kReadFailed:
+            break;
     }
     return ExtractFailed(ExtractFailure::kDamaged, limits);
 }
 
 // Every entry as declared, before a byte is written.
-ExtractResult SurveyPackage(IArchiveReader& reader, PackagePolicy& policy, const ExtractLimits& limits) {
+ExtractResult SurveyPackage(IArchiveReader& reader, PackagePolicy& policy,
+                            const ExtractLimits& limits) {
     ArchiveEntry entry;
     while (reader.Next(entry)) {
         ExtractResult checked = policy.Survey(entry);
@@ -47,8 +53,9 @@ ExtractResult SurveyPackage(IArchiveReader& reader, PackagePolicy& policy, const
 // Copies the entry's content, every piece counted before it is written. The
 // first piece is read before the file is made: an entry whose data cannot be
 // found leaves nothing behind.
-ExtractFailure CopyContent(IArchiveReader& reader, const ArchiveEntry& entry, EntryFileWriter& writer,
-                           PackagePolicy& policy, std::vector<char>& buffer) {
+ExtractFailure CopyContent(IArchiveReader& reader, const ArchiveEntry& entry,
+                           EntryFileWriter& writer, PackagePolicy& policy,
+                           std::vector<char>& buffer) {
     policy.StartEntry(entry);
     long read = reader.Read(buffer.data(), buffer.size());
     if (read < 0) return ExtractFailure::kDamaged;  // the reader's own cause is taken by the caller
@@ -64,17 +71,20 @@ ExtractFailure CopyContent(IArchiveReader& reader, const ArchiveEntry& entry, En
     return writer.Finish(entry.modified);
 }
 
-ExtractFailure ExtractEntry(IArchiveReader& reader, const ArchiveEntry& entry, EntryFileWriter& writer,
-                            PackagePolicy& policy, std::vector<char>& buffer) {
-    if (entry.kind == ArchiveEntry::Kind::kOther) return ExtractFailure::kNone;  // links are not made
+ExtractFailure ExtractEntry(IArchiveReader& reader, const ArchiveEntry& entry,
+                            EntryFileWriter& writer, PackagePolicy& policy,
+                            std::vector<char>& buffer) {
+    if (entry.kind == ArchiveEntry::Kind::kOther)
+        return ExtractFailure::kNone;  // links are not made
     const ExtractFailure named = PackagePolicy::CheckName(entry);
     if (named != ExtractFailure::kNone) return named;
-    if (entry.kind == ArchiveEntry::Kind::kFolder || IsFolderName(entry.name)) return writer.Begin(entry);
+    if (entry.kind == ArchiveEntry::Kind::kFolder || IsFolderName(entry.name))
+        return writer.Begin(entry);
     return CopyContent(reader, entry, writer, policy, buffer);
 }
 
-ExtractResult ExtractEntries(IArchiveReader& reader, const std::u16string& destDir, PackagePolicy& policy,
-                             const ExtractLimits& limits) {
+ExtractResult ExtractEntries(IArchiveReader& reader, const std::u16string& destDir,
+                             PackagePolicy& policy, const ExtractLimits& limits) {
     EntryFileWriter writer(destDir);
     std::vector<char> buffer(kChunkBytes);
     ArchiveEntry entry;
@@ -102,7 +112,8 @@ ExtractResult ExtractPackage(const std::u16string& zipPath, const std::u16string
     survey.reset();
     if (surveyed.failure != ExtractFailure::kNone) return surveyed;
     std::string noRoom;
-    if (!platform::HasFreeSpace(std::filesystem::path(Native(destDir)), policy.DeclaredBytes(), noRoom))
+    if (!platform::HasFreeSpace(std::filesystem::path(Native(destDir)), policy.DeclaredBytes(),
+                                noRoom))
         return ExtractResult{ExtractFailure::kNoSpace, noRoom};
     std::unique_ptr<IArchiveReader> reader = OpenArchiveReader(path, error);
     if (!reader) return FromReader(error, limits);

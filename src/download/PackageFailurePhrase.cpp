@@ -1,40 +1,11 @@
 #include "download/PackageFailurePhrase.h"
 
-#include <charconv>
-
-#include "catalogue/ServiceFailure.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The transfer's causes, said as the catalogue's failures are.
-bool TransferFailure(const std::string& cause, ServiceFailure& failure) {
-    static constexpr char kStatus[] = "HTTP status ";
-    if (StartsWith(cause, kStatus)) {
-        const char* digits = cause.c_str() + sizeof kStatus - 1;
-        std::from_chars(digits, cause.c_str() + cause.size(), failure.httpStatus);
-        failure.cause = ServiceFailureCause::kHttpStatus;
-    } else if (cause == "timeout") {
-        failure.cause = ServiceFailureCause::kTimedOut;
-    } else if (cause == "untrusted certificate") {
-        failure.cause = ServiceFailureCause::kCertificateUntrusted;
-    } else if (cause == "connection refused") {
-        failure.cause = ServiceFailureCause::kRefused;
-    } else if (cause == "host not found") {
-        failure.cause = ServiceFailureCause::kHostNotFound;
-    } else if (cause == "the connection broke off") {
-        failure.cause = ServiceFailureCause::kConnectionLost;
-    } else if (StartsWith(cause, "the transfer was too slow")) {
-        failure.cause = ServiceFailureCause::kTooSlow;
-    } else if (StartsWith(cause, "not an HTTPS address") || StartsWith(cause, "not a file address")) {
-        failure.cause = ServiceFailureCause::kPlainHttpRefused;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 struct Phrase {
     const char* cause;  // the cause, or its start
@@ -58,6 +29,8 @@ const Phrase kPhrases[] = {
     {"cannot copy", "无法写入文件"},
     {"package no longer in the selection", "补丁已不在所选列表中"},
     {"download queue full", "下载队列已满"},
+    // The engine's refusal, before any transfer, of an address that names no file.
+    {"not a file address", "补丁的下载地址不是文件地址"},
 };
 
 // A method the program cannot read is named, so that the player does not
@@ -66,9 +39,8 @@ constexpr char kUnreadableMethod[] = "the package uses a compression method the 
 
 }  // namespace
 
-std::u16string PackageFailurePhrase(const std::string& cause) {
-    ServiceFailure failure;
-    if (TransferFailure(cause, failure)) return platform::Utf8ToWide(DescribeForPlayer(failure));
+std::u16string PackageFailurePhrase(const std::string& cause, const Outcome& outcome) {
+    if (!outcome.ok() && outcome.domain != OutcomeDomain::kArchive) return platform::Utf8ToWide(PlayerWords(outcome));
     if (StartsWith(cause, kUnreadableMethod))
         return platform::Utf8ToWide("补丁使用了无法读取的压缩方式（" + cause.substr(sizeof kUnreadableMethod - 1) + "）");
     for (const Phrase& phrase : kPhrases)

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include "catalogue/TransferFacts.h"
 #include "download/CatalogueAnswer.h"
 #include "platform/CurlHandle.h"
+#include "platform/RedactUrl.h"
 
 namespace {
 
@@ -21,15 +23,16 @@ size_t Append(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-ServiceFailure ProbeCatalogueService(const std::string& catalogueUrl, const std::string& caFile) {
-    if (!platform::IsHttpsUrl(catalogueUrl)) return ClassifyTransfer(CURLE_UNSUPPORTED_PROTOCOL, 0);
+Outcome ProbeCatalogueService(const std::string& catalogueUrl, const std::string& caFile) {
+    if (!platform::IsHttpsUrl(catalogueUrl)) return Outcome::Address(AddressCode::kNotHttps, platform::RedactUrl(catalogueUrl));
     std::string url = catalogueUrl;
     while (url.size() > 8 && url.back() == '/') url.pop_back();
     url += kPath;
 
     platform::CurlHandle handle;
-    if (!handle) return ClassifyTransfer(CURLE_FAILED_INIT, 0);
+    if (!handle) return Outcome::Transfer(TransferCode::kOther, OriginOf(url), "no libcurl handle");
     CURL* curl = handle.get();
+    TransferWatch watch(curl, url);
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -46,11 +49,13 @@ ServiceFailure ProbeCatalogueService(const std::string& catalogueUrl, const std:
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    ServiceFailure failure = ClassifyTransfer(rc, static_cast<int>(status));
-    if (failure.cause != ServiceFailureCause::kNone) return failure;
-    if (!CatalogueAnswer(body)) failure.cause = ServiceFailureCause::kUnreadableAnswer;
-    return failure;
+    const CURLcode rc = curl_easy_perform(curl);
+    TransferFacts facts = watch.Facts(rc);
+    // The CA file being tried, not the one in force.
+    facts.caFile = caFile;
+    facts.expectsJson = true;
+    const Outcome outcome = OutcomeOfTransfer(facts);
+    if (!outcome.ok()) return outcome;
+    if (!CatalogueAnswer(body)) return Outcome::Content(ContentCode::kUnreadable, facts.address, facts.httpStatus);
+    return {};
 }

@@ -3,10 +3,10 @@
 #include <dirent.h>
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 
+#include "platform/ReadLocalFile.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -22,9 +22,14 @@ bool IsPid(const char* text) {
     return true;
 }
 
+// A process may end while its files are read: the read then fails (ESRCH),
+// which is no match. (A stream's buffer throws on such a failure, and an
+// exception nothing catches would end the program.)
 std::string ReadProcFile(const std::string& pid, const char* file) {
-    std::ifstream in("/proc/" + pid + "/" + file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    constexpr uint64_t kMaxBytes = 4 << 20;  // a command line is at most a few MiB
+    std::string bytes;
+    platform::ReadLocalFile("/proc/" + pid + "/" + file, kMaxBytes, bytes);
+    return bytes;
 }
 
 // argv[0] ends at its NUL; its name is what follows the last "/" or "\".

@@ -2,8 +2,7 @@
 
 #include <QMetaObject>
 
-#include "cache/CAnswerCache.h"
-#include "catalogue/IsServiceUnreachable.h"
+#include "cache/AnswerFallBack.h"
 #include "download/CDownloadModule.h"
 #include "platform/DebugOutput.h"
 
@@ -91,17 +90,8 @@ void CCatalogueWorker::Run() {
     }
 }
 
-// No HTTP status: nothing was received now.
 void CCatalogueWorker::FallBackToCache(CatalogueReply& reply) const {
-    if (!m_pCache || !IsServiceUnreachable(reply.rc)) return;
-    std::optional<CachedAnswer> cached = m_pCache->Find(reply.request.path, reply.request.form);
-    if (!cached) return;
-    reply.rc = 0;
-    reply.responseCode = 0;
-    reply.body = std::move(cached->body);
-    reply.cachedAtMs = cached->arrivedMs;
-    platform::OutputDebugStringA("answer cache: " + reply.request.path + " answered with the answer of " +
-                                 CAnswerCache::FormatTime(cached->arrivedMs));
+    if (m_pCache) ::FallBackToCache(*m_pCache, reply);
 }
 
 void CCatalogueWorker::Arrive(Answer answer) {

@@ -24,7 +24,8 @@
 // waits for the request in flight (at most the transport's limits).
 //
 // With an answer cache, a catalogue request the service could not be reached
-// for is answered with the last answer kept for it (its `cachedAtMs` set), on
+// for is answered with the last answer the same service gave it (its
+// `cachedAtMs` set, its outcome still naming why; cache/AnswerFallBack.h), on
 // the worker, before `prepare` runs; without one kept it fails as it came.
 #include <QObject>
 #include <atomic>
@@ -37,7 +38,7 @@
 #include <thread>
 
 #include "catalogue/CHttpClient.h"
-#include "download/CatalogueRequest.h"
+#include "catalogue/CatalogueRequest.h"
 
 class CAnswerCache;
 

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/ToolInfo.h"
@@ -41,6 +43,14 @@ class SWindow;
 class EventArgs;
 class EventSwndStateChanged;
 }  // namespace soui
+
+// One deployed patch as the quiet check saw it.
+struct PatchCheckEntry {
+    int32_t toolId = 0;
+    std::string version;
+    bool pinned = false;
+    bool broken = false;  // a file is missing or changed
+};
 
 class CMainDlg : public soui::SHostWnd,
                  public IKZComboViewCallback,
@@ -190,6 +200,16 @@ private:
     void OnBtnSettings();
     // What the program put where, with undo (CMainDlgMyPatches.cpp).
     void OnBtnMyPatches();
+    // Names the files the delivered packages share with each other or with the
+    // deployed patches and asks whether to go on (the new patch on top); true
+    // to place them, also when there is nothing to name.
+    bool ConfirmOverlaps(const std::vector<int32_t>& delivered);
+    // The quiet check of the deployed patches (CMainDlgMyPatches.cpp): verify
+    // in the background, then, online, their catalogue versions; the count of
+    // patches that need attention shows on "我的补丁". Once the game is known.
+    void StartPatchCheck();
+    void OnPatchVerified(const std::vector<PatchCheckEntry>& patches);
+    void ShowPatchAttention();
     // Taking a patch set over (CMainDlgImport.cpp): the import dialog with its
     // plan; once it ends with OK the package request, the download window and
     // the deploy in the set's order follow as for an apply.
@@ -238,4 +258,11 @@ private:
     QTimer* m_pLoadingTimer = nullptr;  // children of the window
     QTimer* m_pRetryTimer = nullptr;
     soui::Subscriber m_eventMap;
+    // The quiet check of the deployed patches, its results, and whether the
+    // next install is to be placed in the game whatever the setting (an update from 我的补丁).
+    std::vector<PatchCheckEntry> m_vecCheckedPatches;
+    std::map<int32_t, std::string> m_mapCatalogueVersions;
+    bool m_bUpdatesChecked = false;
+    bool m_bDeployNextInstall = false;
+    std::jthread m_patchCheck;  // last: joined before anything it may post to goes
 };

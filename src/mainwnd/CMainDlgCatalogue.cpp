@@ -103,6 +103,7 @@ void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply, bool chained) {
     NoteServiceState(reply);
     if (chained) {
         ResolveGameFolder();
+        StartPatchCheck();
         return;
     }
     // The game-path service is asked on the worker, in its turn before the tags.
@@ -115,6 +116,7 @@ void CMainDlg::OnGameInfoAnswer(const CatalogueReply& reply, bool chained) {
         },
         [this, folder](const CatalogueReply&) {
             ResolveGameFolderWith(*folder);
+            StartPatchCheck();
             PostStartUpRequests([gameId = m_gameId] { return gameId->load(); });
         });
     ShowWaiting();

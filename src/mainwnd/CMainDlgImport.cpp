@@ -5,6 +5,7 @@
 #include <set>
 
 #include "state/CAppData.h"
+#include "cache/AnswerFallBack.h"
 #include "cache/CAnswerCache.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/CDownloadModule.h"
@@ -62,7 +63,7 @@ std::map<int32_t, PluginInfo> KnownPackages(CAnswerCache* cache, const std::vect
     if (cache)
         for (int32_t id : ids)
             if (!packages.count(id))
-                if (auto kept = cache->FindPackage(id)) packages[id] = *kept;
+                if (auto kept = KeptPackage(*cache, id)) packages[id] = *kept;
     return packages;
 }
 
@@ -169,6 +170,12 @@ void CMainDlg::FinishImport(const std::vector<int32_t>& delivered) {
     const std::set<int32_t> got(delivered.begin(), delivered.end());
     for (const auto& [id, plugin] : pending->delivery.packages)
         if (!got.count(id)) undelivered.push_back(id);
+    // A package that could not be had leaves the game as it was.
+    if (!undelivered.empty()) {
+        CMessageDlg failed(QStringLiteral("有补丁没能下载，游戏中的文件未做改动：") + IdNames(pending->plan, undelivered), 7);
+        failed.DoModal(this);
+        return;
+    }
     const ImportOutcome outcome =
         DeployImport(pending->plan, pending->sequence, pending->delivery.packages, undelivered,
                      CAppData::GetInstance().m_strDnfModDir, pending->gameDir, DeployDataFolder());

@@ -1,7 +1,8 @@
 // The main window's page area: a line over the tile view that says what it
 // waits for ("加载中…", from 300 ms into the wait), that an answer was empty,
 // or why a request failed, with "重试" where asking again helps (and "设置服务器"
-// where the service could not be reached at all); the small
+// where the service could not be reached at all, or its certificate or the
+// CA file of the settings is the cause); the small
 // note beside the title ("正在更新…", or the offline mode with the time of the
 // answers shown); and the offline mode's retries, 5 s after the service was
 // found unreachable, then twice as long each time up to 5 minutes.
@@ -10,9 +11,9 @@
 #include <algorithm>
 
 #include "cache/CAnswerCache.h"
-#include "catalogue/IsServiceUnreachable.h"
-#include "catalogue/ServiceFailure.h"
-#include "download/CatalogueRequest.h"
+#include "catalogue/CatalogueRequest.h"
+#include "outcome/ExitCode.h"
+#include "outcome/OutcomeWords.h"
 #include "mainwnd/CCatalogueWorker.h"
 #include "mainwnd/CMainDlg.h"
 
@@ -29,11 +30,19 @@ bool CameFromCache(const CatalogueReply& reply) { return reply.cachedAtMs != 0; 
 }  // namespace
 
 QString CMainDlg::DescribeFailure(const CatalogueReply& reply) {
-    ServiceFailure failure = ClassifyTransfer(reply.rc, reply.responseCode);
     // An answer that came and could not be read: only its reader can tell.
-    if (failure.cause == ServiceFailureCause::kNone) failure.cause = ServiceFailureCause::kUnreadableAnswer;
-    return QString::fromStdString(DescribeForPlayer(failure));
+    const Outcome outcome = reply.outcome.ok() ? Outcome::Content(ContentCode::kUnreadable, {}, reply.responseCode) : reply.outcome;
+    return QString::fromStdString(PlayerWords(outcome));
 }
+
+namespace {
+
+// Causes the settings can mend: the certificate, the CA file, the address.
+bool SettingsCause(const Outcome& outcome) {
+    return outcome.domain == OutcomeDomain::kAddress || ExitCodeOf(outcome) == kExitCertificateUntrusted;
+}
+
+}  // namespace
 
 void CMainDlg::ShowPageState(const QString& text, bool retry, bool offerSettings) {
     if (SWindow* state = FindChildByName("text_pagestate")) {
@@ -54,8 +63,10 @@ void CMainDlg::UpdatePageNote() {
     if (!note) return;
     QString text;
     if (m_bOffline && m_nCachedAtMs != 0)
-        text = QStringLiteral("无法连接补丁服务器，正在显示上次的补丁列表（") +
-               QString::fromStdString(CAnswerCache::FormatTime(m_nCachedAtMs)) + QStringLiteral("）");
+        text = QStringLiteral("无法连接补丁服务器") +
+               (m_offlineCause.isEmpty() ? QString() : QStringLiteral("：") + m_offlineCause) +
+               QStringLiteral("；正在显示上次的补丁列表（") + QString::fromStdString(CAnswerCache::FormatTime(m_nCachedAtMs)) +
+               QStringLiteral("）");
     else if (m_bOffline && !m_offlineCause.isEmpty())
         text = m_offlineCause;
     else if (m_bUpdating)
@@ -93,17 +104,20 @@ void CMainDlg::OnLoadingDue() {
 }
 
 void CMainDlg::ShowPageFailure(const CatalogueReply& reply) {
-    if (IsServiceUnreachable(reply.rc)) {
+    if (IsServiceUnreachable(reply.outcome)) {
         // Nothing of the service kept at all, or only not this page.
-        if (m_nCachedAtMs == 0) ShowPageState(QStringLiteral("无法连接补丁服务器"), true, true);
-        else ShowPageState(QStringLiteral("离线时无法浏览此页"), true, true);
+        if (m_nCachedAtMs == 0)
+            ShowPageState(QStringLiteral("无法连接补丁服务器：") + DescribeFailure(reply), true, true);
+        else
+            ShowPageState(QStringLiteral("离线时无法浏览此页"), true, true);
         return;
     }
-    ShowPageState(QStringLiteral("无法加载补丁列表：") + DescribeFailure(reply), true);
+    // Not offline: the cause itself, and the settings where they can mend it.
+    ShowPageState(QStringLiteral("无法加载补丁列表：") + DescribeFailure(reply), true, SettingsCause(reply.outcome));
 }
 
 void CMainDlg::NoteServiceState(const CatalogueReply& reply) {
-    if (!CameFromCache(reply) && !IsServiceUnreachable(reply.rc)) {
+    if (!CameFromCache(reply) && !IsServiceUnreachable(reply.outcome)) {
         // An answer came (whatever it said): the service is back.
         if (reply.rc != 0 || !m_bOffline) return;
         m_bOffline = false;
@@ -115,7 +129,7 @@ void CMainDlg::NoteServiceState(const CatalogueReply& reply) {
         return;
     }
     m_bOffline = true;
-    if (!CameFromCache(reply)) m_offlineCause = DescribeFailure(reply);
+    if (!reply.outcome.ok()) m_offlineCause = DescribeFailure(reply);
     if (CameFromCache(reply) && (m_nCachedAtMs == 0 || reply.cachedAtMs < m_nCachedAtMs)) m_nCachedAtMs = reply.cachedAtMs;
     UpdatePageNote();
     if (!m_pRetryTimer) {

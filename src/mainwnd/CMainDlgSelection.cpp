@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "state/CAppData.h"
-#include "catalogue/IsServiceUnreachable.h"
+#include "outcome/OutcomeWords.h"
 #include "deploy/DeployAfterInstall.h"
 #include "download/PackageFailurePhrase.h"
 #include "download/CDownloadModule.h"
@@ -44,7 +44,7 @@ QString FailureMessage(const std::vector<CPatchInstaller::FailedPackage>& failur
     for (const auto& failed : failures) {
         const ToolInfo* tool = FindTool(failed.toolInfoId);
         names << QString::fromStdU16String(platform::AnsiToWide(tool ? tool->toolName : failed.name)) +
-                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause)) +
+                     QStringLiteral("（") + QString::fromStdU16String(PackageFailurePhrase(failed.cause, failed.outcome)) +
                      QStringLiteral("）");
     }
     QString text = QStringLiteral("以下补丁安装失败：") + names.join(QStringLiteral("、")) +
@@ -158,6 +158,7 @@ void CMainDlg::OnListTurnOff(int nIndex) {
 }
 
 void CMainDlg::OnBtnStart() {
+    m_bDeployNextInstall = false;  // an update from 我的补丁 that never reached its install ends here
     if (IsProcessRunning(u"DNF.exe")) {
         CKZWarningDlg toast(ToCRect(frameGeometry()), QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！"), 400, 50);
         toast.Run(this);
@@ -179,7 +180,7 @@ void CMainDlg::OnPackagesAnswer(const CatalogueReply& reply, const std::vector<i
         ContinueImport(reply);
         return;
     }
-    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.rc)) {
+    if (reply.cachedAtMs != 0 || IsServiceUnreachable(reply.outcome)) {
         ApplyOffline(ids);
         return;
     }
@@ -212,7 +213,9 @@ void CMainDlg::ApplyOffline(const std::vector<int32_t>& ids) {
             const ToolInfo* tool = FindTool(id);
             names << (tool ? QString::fromStdU16String(platform::AnsiToWide(tool->toolName)) : QString::number(id));
         }
-        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")), 7);
+        // Why it is offline, as the page note says it.
+        const QString cause = m_offlineCause.isEmpty() ? QString() : QStringLiteral("（") + m_offlineCause + QStringLiteral("）");
+        CMessageDlg missing(QStringLiteral("离线，无法下载：") + names.join(QStringLiteral("、")) + cause, 7);
         missing.DoModal(this);
     }
     if (!stored.present.empty()) StartDownloadDlg();
@@ -262,8 +265,13 @@ void CMainDlg::OnDownloadDlgFinish() {
         return;
     }
     QString text = QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
-    if (m_pDownloadDlg && DeployToGameSetting())
-        text = QString::fromStdU16String(DeployFinishText(DeployAfterInstall(m_pDownloadDlg->Installer().Delivered())));
+    const bool deploy = DeployToGameSetting() || m_bDeployNextInstall;
+    m_bDeployNextInstall = false;
+    if (m_pDownloadDlg && deploy) {
+        const std::vector<int32_t> delivered = m_pDownloadDlg->Installer().Delivered();
+        text = ConfirmOverlaps(delivered) ? QString::fromStdU16String(DeployFinishText(DeployAfterInstall(delivered)))
+                                          : QStringLiteral("补丁没有放进游戏：请将NPK文件拖入ImagePacks2 重新进入游戏即可生效");
+    }
     CMessageDlg done(text, 1);
     int result = done.DoModal(this);
     if (result == CMessageDlg::kResultSure) ShellOpenUrl(platform::Settings::Get().tutorial_url);

@@ -1,17 +1,16 @@
 #include "mainwnd/CStartUpCatalogue.h"
 
-#include "cache/CAnswerCache.h"
+#include "cache/AnswerFallBack.h"
 #include "state/CAppData.h"
 #include "download/CDownloadModule.h"
+#include "platform/Settings.h"
 
 namespace {
 
+// The last visit's answers of the service the settings name now.
 bool ReadKept(CAnswerCache& cache, CatalogueReply& reply) {
-    std::optional<CachedAnswer> kept = cache.Find(reply.request.path, reply.request.form);
-    if (!kept) return false;
-    reply.body = std::move(kept->body);
-    reply.cachedAtMs = kept->arrivedMs;
-    return true;
+    reply.service = CAnswerCache::ServiceKey(platform::Settings::Get().catalogue_url);
+    return AnswerFromCache(cache, reply);
 }
 
 // The first page needs the game id of the game list kept with it.

@@ -64,6 +64,10 @@ void OutputDebugStringA(std::string_view text) {
     Collect(WideToUtf8(AnsiToWide(text)));
 }
 
+void OutputDebugStringUtf8(std::string_view text) {
+    Collect(WideToUtf8(Utf8ToWide(text)));
+}
+
 void OutputDebugStringW(std::u16string_view text) {
     Collect(WideToUtf8(text));
 }

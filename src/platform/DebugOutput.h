@@ -13,6 +13,9 @@ namespace platform {
 
 // `text` is in the ANSI code page; it is shown as UTF-8.
 void OutputDebugStringA(std::string_view text);
+// `text` is UTF-8 already (an answer as the service sent it): logged as it is,
+// whatever the ANSI code page, with bytes that are not UTF-8 replaced.
+void OutputDebugStringUtf8(std::string_view text);
 void OutputDebugStringW(std::u16string_view text);
 
 // $XDG_STATE_HOME/kzdnfbox/kzdnfbox.log (else ~/.local/state/...), and its bound.

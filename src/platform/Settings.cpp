@@ -123,8 +123,8 @@ const ValueRule kValueRules[] = {
     {"product_url", IsHttpsUrl, "an https:// address", true},
     {"codepage", [](const std::string& v) { return IsUsableCodePage(v); },
      "a code page this system can convert (e.g. CP936 or UTF-8)", false},
-    {"deploy_to_game", IsBoolean, "true, false, yes, no, 1 or 0", false},
-    {"reports", IsBoolean, "true, false, yes, no, 1 or 0", false},
+    {"deploy_to_game", IsBoolean, "true, false, on, off, yes, no, 1 or 0", false},
+    {"reports", IsBoolean, "true, false, on, off, yes, no, 1 or 0", false},
     {"max_answer_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"max_package_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"max_unpacked_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
@@ -166,11 +166,11 @@ std::string Settings::Source(const std::string& key) const {
 
 bool Settings::ParseBoolean(const std::string& text, bool& value) {
     const std::string folded = Folded(text);
-    if (folded == "true" || folded == "yes" || folded == "1") {
+    if (folded == "true" || folded == "on" || folded == "yes" || folded == "1") {
         value = true;
         return true;
     }
-    if (folded == "false" || folded == "no" || folded == "0") {
+    if (folded == "false" || folded == "off" || folded == "no" || folded == "0") {
         value = false;
         return true;
     }

@@ -56,8 +56,8 @@ struct Settings {
     // The switches; a value that is not a boolean counts as the built-in one.
     bool DeployToGame() const;
     bool ReportsOn() const;
-    // true/yes/1 and false/no/0, in any letter case. False, with `value`
-    // unchanged, for anything else.
+    // true/on/yes/1 and false/off/no/0, in any letter case, as git and systemd
+    // read their switches. False, with `value` unchanged, for anything else.
     static bool ParseBoolean(const std::string& text, bool& value);
 
     // The bounds in bytes (or entries), from the settings above.

@@ -46,6 +46,9 @@ bool ReadDeployedSet(const std::filesystem::path& dataFolder, const std::filesys
         out.packages[patch.toolId] = patch.package;
         std::vector<PatchFile>& files = out.files[patch.toolId];
         for (const DeployedFile& file : patch.files) files.push_back({file.name, file.sha256});
+        if (patch.previousFiles.empty()) continue;
+        out.previous[patch.toolId] = patch.previousVersion;
+        for (const DeployedFile& file : patch.previousFiles) out.previousFiles[patch.toolId].push_back({file.name, file.sha256});
     }
     return true;
 }

@@ -19,6 +19,8 @@ struct DeployedSet {
     PatchSet set;                                     // lowest first
     std::map<int32_t, std::vector<PatchFile>> files;  // as recorded
     std::map<int32_t, std::string> packages;          // the package folder names (UTF-8)
+    std::map<int32_t, std::string> previous;          // the version a rollback would give back
+    std::map<int32_t, std::vector<PatchFile>> previousFiles;
 };
 
 // Reads the ledger in `dataFolder` against the game in `gameDir` (empty: not

@@ -23,9 +23,13 @@ bool Holds(const std::map<int32_t, std::set<std::string>>& stored, int32_t id, c
 bool ChooseVersion(const ImportInputs& in, const SetPatch& wanted, const SetPatch* deployed, PlannedPatch& out) {
     auto offer = in.catalogue.find(wanted.id);
     const bool offered = offer != in.catalogue.end();
+    auto previous = in.previous.find(wanted.id);
     if (deployed && (wanted.version.empty() || deployed->version == wanted.version)) {
         out.source = Source::Deployed;
         out.version = deployed->version;
+    } else if (deployed && previous != in.previous.end() && previous->second == wanted.version) {
+        out.source = Source::Previous;
+        out.version = wanted.version;
     } else if (!wanted.version.empty() && offered && offer->second.version == wanted.version) {
         out.source = Source::Catalogue;
         out.version = wanted.version;
@@ -71,9 +75,10 @@ std::vector<int32_t> Restricted(const std::vector<int32_t>& order, const std::se
 }
 
 const std::vector<PatchFile>* FilesOf(const ImportInputs& in, const PlannedPatch& patch) {
-    if (patch.source == Source::Deployed) {
-        auto it = in.deployedFiles.find(patch.id);
-        return it == in.deployedFiles.end() ? nullptr : &it->second;
+    if (patch.source == Source::Deployed || patch.source == Source::Previous) {
+        const auto& files = patch.source == Source::Deployed ? in.deployedFiles : in.previousFiles;
+        auto it = files.find(patch.id);
+        return it == files.end() ? nullptr : &it->second;
     }
     auto it = in.storedFiles.find(StoredKey(patch.id, patch.version));
     return it == in.storedFiles.end() ? nullptr : &it->second;
@@ -128,6 +133,31 @@ void FindOverlaps(const ImportInputs& in, ImportPlan& plan) {
     }
 }
 
+// The names (letter case aside) of the files a deployed patch places.
+std::set<std::string> DeployedNames(const ImportInputs& in, int32_t id) {
+    std::set<std::string> names;
+    if (auto it = in.deployedFiles.find(id); it != in.deployedFiles.end())
+        for (const PatchFile& file : it->second) names.insert(Folded(file.name));
+    return names;
+}
+
+// Whether two patches that stay in the game and share a file change places:
+// the order of patches that share no file shows nowhere in the game.
+bool OrderOfOverlapsChanges(const ImportInputs& in, const ImportPlan& plan, const std::vector<int32_t>& before) {
+    const std::vector<int32_t> now = Restricted(before, std::set<int32_t>(plan.order.begin(), plan.order.end()));
+    const std::vector<int32_t> then = Restricted(plan.order, std::set<int32_t>(before.begin(), before.end()));
+    std::map<int32_t, size_t> position;
+    for (size_t i = 0; i < then.size(); ++i) position[then[i]] = i;
+    for (size_t i = 0; i < now.size(); ++i)
+        for (size_t j = i + 1; j < now.size(); ++j) {
+            if (position[now[i]] < position[now[j]]) continue;
+            const std::set<std::string> a = DeployedNames(in, now[i]), b = DeployedNames(in, now[j]);
+            for (const std::string& name : a)
+                if (b.count(name)) return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 std::string StoredKey(int32_t id, const std::string& version) { return std::to_string(id) + "@" + version; }
@@ -165,8 +195,7 @@ ImportPlan PlanImport(const ImportInputs& in) {
             plan.order.push_back(patch.id);
     }
     for (const PlannedPatch& patch : plan.patches) plan.order.push_back(patch.id);
-    const std::set<int32_t> stay(plan.order.begin(), plan.order.end());
-    plan.orderChanges = Restricted(before, stay) != Restricted(plan.order, std::set<int32_t>(before.begin(), before.end()));
+    plan.orderChanges = OrderOfOverlapsChanges(in, plan, before);
     FindOverlaps(in, plan);
     std::set<int32_t> changed;
     for (const PlannedPatch& patch : plan.patches)
@@ -177,6 +206,8 @@ ImportPlan PlanImport(const ImportInputs& in) {
 }
 
 std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed) {
+    if (!plan.orderChanges && !plan.Count(PlannedPatch::Action::Add) && !plan.Count(PlannedPatch::Action::Change))
+        return {};
     const std::vector<int32_t>& order = plan.order;
     std::set<int32_t> removed;
     for (const SetPatch& patch : plan.removed) removed.insert(patch.id);

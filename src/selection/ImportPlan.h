@@ -8,9 +8,10 @@
 // Either way the set's patches end in the set's order with the set's pins.
 //
 // Each patch of the set gets the set's version when it can: from the ledger
-// when that version is deployed, from the catalogue when it offers it, from the
-// package store when it holds it (offline too); else the catalogue's current
-// version, and the plan says the difference. A patch the catalogue no longer
+// when that version is deployed or kept there as the one before the last
+// update, from the catalogue when it offers it, from the package store when it
+// holds it (offline too); else the catalogue's current version, and the plan
+// says the difference. A patch the catalogue no longer
 // has is skipped and named.
 #include <cstdint>
 #include <map>
@@ -40,6 +41,8 @@ struct ImportInputs {
     std::map<int32_t, CatalogueOffer> catalogue;          // every patch the catalogue has
     std::map<int32_t, std::set<std::string>> stored;      // versions the package store holds
     std::map<int32_t, std::vector<PatchFile>> deployedFiles;  // per deployed patch, from the ledger
+    std::map<int32_t, std::string> previous;              // the version the ledger can roll a patch back to
+    std::map<int32_t, std::vector<PatchFile>> previousFiles;  // and its files
     std::map<std::string, std::vector<PatchFile>> storedFiles;  // per "<id>@<version>" in the store
     ConflictLists conflicts;                              // the catalogue's conflict lists
     bool replace = false;
@@ -47,7 +50,7 @@ struct ImportInputs {
 
 struct PlannedPatch {
     enum class Action { Add, Change, Keep };
-    enum class Source { Deployed, Catalogue, Store };
+    enum class Source { Deployed, Catalogue, Store, Previous };
     int32_t id = 0;
     std::string name;            // the catalogue's name, else the set's
     Action action = Action::Add;
@@ -77,7 +80,7 @@ struct ImportPlan {
     // (earlier, later; ConflictRule), one of them added or changed: named, not refused,
     // since the set was played together.
     std::vector<std::pair<int32_t, int32_t>> conflicts;
-    bool orderChanges = false;          // the kept patches' order differs from today's
+    bool orderChanges = false;          // kept patches that share a file change places
 
     // Nothing would be added, changed, removed, pinned or moved.
     bool ChangesNothing() const;
@@ -93,5 +96,6 @@ ImportPlan PlanImport(const ImportInputs& inputs);
 // The patches to deploy, in this order, so that the game ends holding
 // plan.order when each deploy puts its patch on top (as the ledger does): every
 // added or changed patch, and the kept ones that must move above them. The
-// fewest: a head of plan.order already in place is left alone.
+// fewest: a head of plan.order already in place is left alone, and nothing at
+// all when no patch is added or changed and no overlap changes its order.
 std::vector<int32_t> DeploySequence(const ImportPlan& plan, const PatchSet& deployed);

@@ -25,11 +25,13 @@ std::string IdList(const ImportPlan& plan, const std::vector<int32_t>& ids, cons
 
 std::string PatchLine(const PlannedPatch& p) {
     const std::string label = Label(p.id, p.name);
-    const char* from = p.source == Source::Store ? " (from the package store)" : "";
+    const char* from = p.source == Source::Store      ? " (from the package store)"
+                       : p.source == Source::Previous ? " (the version before the last update, kept by the ledger)"
+                                                      : "";
     switch (p.action) {
         case Action::Add: return "add      " + label + "  " + Version(p.version) + from;
         case Action::Change:
-            return (p.source == Source::Store ? "keep at  " : "update   ") + label + "  " + Version(p.fromVersion) +
+            return (p.source == Source::Catalogue ? "update   " : "keep at  ") + label + "  " + Version(p.fromVersion) +
                    " -> " + Version(p.version) + from;
         case Action::Keep: break;
     }
@@ -38,11 +40,13 @@ std::string PatchLine(const PlannedPatch& p) {
 
 std::string PatchWords(const PlannedPatch& p) {
     const std::string label = Label(p.id, p.name);
-    const char* from = p.source == Source::Store ? "（取自本地补丁库）" : "";
+    const char* from = p.source == Source::Store      ? "（取自本地补丁库）"
+                       : p.source == Source::Previous ? "（回到更新前的版本）"
+                                                      : "";
     switch (p.action) {
         case Action::Add: return "添加　" + label + "　" + Version(p.version) + from;
         case Action::Change:
-            return (p.source == Source::Store ? "换用　" : "更新　") + label + "　" + Version(p.fromVersion) + " → " +
+            return (p.source == Source::Catalogue ? "更新　" : "换用　") + label + "　" + Version(p.fromVersion) + " → " +
                    Version(p.version) + from;
         case Action::Keep: break;
     }
@@ -83,9 +87,9 @@ std::vector<std::string> ImportPlanWords(const ImportPlan& plan) {
     for (const PlannedPatch& p : plan.patches) {
         lines.push_back(PatchWords(p));
         if (p.VersionDiffers())
-            lines.push_back("　　分享的版本是 " + p.wantedVersion + "，补丁库已没有这个版本，将使用 " + Version(p.version));
+            lines.push_back("　└ 分享的版本是 " + p.wantedVersion + "，补丁库已没有这个版本，将使用 " + Version(p.version));
         if (p.pinChanges || (p.action == Action::Add && p.pinned))
-            lines.push_back(p.pinned ? "　　锁定版本" : "　　取消锁定");
+            lines.push_back(p.pinned ? "　└ 锁定版本" : "　└ 取消锁定");
     }
     for (const SetPatch& p : plan.removed) lines.push_back("移除　" + Label(p.id, p.name));
     for (const SetPatch& p : plan.missing) lines.push_back("跳过　" + Label(p.id, p.name) + "（补丁库中已没有这个补丁）");

@@ -75,6 +75,8 @@ ImportInputs GatherImportInputs(const DeployedSet& deployed, const PatchSet& imp
     in.imported = imported;
     in.replace = replace;
     in.deployedFiles = deployed.files;
+    in.previous = deployed.previous;
+    in.previousFiles = deployed.previousFiles;
     in.conflicts = ConflictListsOf(tools);
     for (const auto& [id, tool] : tools) {
         CatalogueOffer& offer = in.catalogue[id];
@@ -100,8 +102,10 @@ DeliveryList PackagesToDeliver(const ImportPlan& plan, const std::vector<int32_t
     DeliveryList list;
     for (int32_t id : sequence) {
         const PlannedPatch* patch = Planned(plan, id);
-        // A patch that stays at its version only moves: the ledger raises its layers.
-        if (!patch || patch->action == PlannedPatch::Action::Keep) continue;
+        // A patch that stays at its version only moves, and the ledger keeps the
+        // one before the last update: neither needs a package.
+        if (!patch || patch->action == PlannedPatch::Action::Keep || patch->source == PlannedPatch::Source::Previous)
+            continue;
         if (patch->source == PlannedPatch::Source::Catalogue) {
             if (auto it = packages.find(id); it != packages.end()) {
                 list.packages[id] = it->second;
@@ -129,6 +133,11 @@ ImportOutcome DeployImport(const ImportPlan& plan, const std::vector<int32_t>& s
         if (!patch || patch->action == PlannedPatch::Action::Keep) {
             if (deployer.Prefer(id, raised, error)) {
                 outcome.lines.push_back(std::to_string(id) + ": on top of its overlaps");
+                continue;
+            }
+        } else if (patch->source == PlannedPatch::Source::Previous) {
+            if (deployer.Rollback(id, error) && deployer.Prefer(id, raised, error)) {
+                outcome.lines.push_back(std::to_string(id) + ": back at " + patch->version);
                 continue;
             }
         } else if (auto it = delivered.find(id);

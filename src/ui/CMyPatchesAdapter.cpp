@@ -7,7 +7,26 @@
 
 using namespace soui;
 
-CMyPatchesAdapter::CMyPatchesAdapter(RemoveHandler onRemove) : m_onRemove(std::move(onRemove)) {}
+namespace {
+
+struct ActionButton {
+    const char* name;
+    MyPatchAction action;
+    bool MyPatchRow::*shown;
+};
+
+const ActionButton kButtons[] = {
+    {"btn_repair", MyPatchAction::Repair, &MyPatchRow::repairable},
+    {"btn_update", MyPatchAction::Update, &MyPatchRow::updatable},
+    {"btn_rollback", MyPatchAction::Rollback, &MyPatchRow::rollbackable},
+    {"btn_pin", MyPatchAction::Pin, &MyPatchRow::removable},
+    {"btn_top", MyPatchAction::Raise, &MyPatchRow::raisable},
+    {"btn_remove", MyPatchAction::Remove, &MyPatchRow::removable},
+};
+
+}  // namespace
+
+CMyPatchesAdapter::CMyPatchesAdapter(ActionHandler onAction) : m_onAction(std::move(onAction)) {}
 
 void CMyPatchesAdapter::SetRows(std::vector<MyPatchRow> rows) {
     m_rows = std::move(rows);
@@ -28,21 +47,28 @@ void CMyPatchesAdapter::getView(int position, SWindow* pItem, const pugi::xml_no
     if (auto* name = pItem->FindChildByName2<SStatic>("text_patchname")) name->SetWindowText(row.name);
     if (auto* detail = pItem->FindChildByName2<SStatic>("text_detail")) detail->SetWindowText(row.detail);
     if (auto* state = pItem->FindChildByName2<SStatic>("text_state")) state->SetWindowText(row.state);
-    if (auto* remove = pItem->FindChildByName2<SButton>("btn_remove")) {
-        remove->SetVisible(row.removable);
-        remove->SetUserData(static_cast<uintptr_t>(position));
-        remove->subscribeEvent(EVT_CMD, Subscriber(&CMyPatchesAdapter::OnRemoveClick, this));
+    for (const ActionButton& entry : kButtons) {
+        auto* button = pItem->FindChildByName2<SButton>(entry.name);
+        if (!button) continue;
+        button->SetVisible(row.*entry.shown);
+        button->SetUserData(static_cast<uintptr_t>(position));
+        if (entry.action == MyPatchAction::Pin) button->SetWindowText(row.pinned ? QStringLiteral("取消固定") : QStringLiteral("固定"));
+        button->subscribeEvent(EVT_CMD, Subscriber(&CMyPatchesAdapter::OnActionClick, this));
     }
     pItem->SetAccessibleTexts(row.name, row.state.isEmpty() ? row.detail : row.state + QStringLiteral("，") + row.detail);
 }
 
-bool CMyPatchesAdapter::OnRemoveClick(EventArgs* evt) {
+bool CMyPatchesAdapter::OnActionClick(EventArgs* evt) {
     auto* button = dynamic_cast<SWindow*>(evt ? evt->sender : nullptr);
     if (!button) return true;
     const uintptr_t index = button->GetUserData();
-    if (index >= m_rows.size() || !m_rows[index].removable) return true;
-    // The handler refreshes the rows: take the id before.
-    const int32_t toolId = m_rows[index].toolId;
-    if (m_onRemove) m_onRemove(toolId);
+    if (index >= m_rows.size()) return true;
+    for (const ActionButton& entry : kButtons) {
+        if (button->GetName() != entry.name || !(m_rows[index].*entry.shown)) continue;
+        // The handler refreshes the rows: take the id before.
+        const int32_t toolId = m_rows[index].toolId;
+        if (m_onAction) m_onAction(toolId, entry.action);
+        break;
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "deploy/DeployStateText.h"
+#include "deploy/GameRefusal.h"
 #include "deploy/RemoveFromGame.h"
 #include "platform/AtomicFile.h"
 #include "platform/IsNpkFileName.h"
@@ -54,12 +55,13 @@ QString RemoveOutcomeText(const RemoveReport& report, const QString& name) {
 
 }  // namespace
 
-CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets)
+CMyPatchesDlg::CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets, UpdateFlow update)
     : soui::SHostDialog("LAYOUT:XML_DLG_MYPATCHES"),
       m_places(std::move(places)),
       m_clear(std::move(clear)),
+      m_update(std::move(update)),
       m_sets(std::move(sets)),
-      m_pDeployed(new CMyPatchesAdapter([this](int32_t id) { RemovePatch(id); })),
+      m_pDeployed(new CMyPatchesAdapter([this](int32_t id, MyPatchAction action) { RunAction(id, action); })),
       m_pOutput(new CMyPatchesAdapter(nullptr)) {}
 
 CMyPatchesDlg::~CMyPatchesDlg() {
@@ -82,6 +84,7 @@ bool CMyPatchesDlg::OnInitDialog() {
     if (auto* list = FindChildByName2<soui::SListView>("lv_output")) list->SetAdapter(m_pOutput);
     SetWindowText(QStringLiteral("我的补丁"));
     Refresh();
+    if (!m_places.updatesChecked) SetStatus(QStringLiteral("离线，无法检查更新"));
     return true;
 }
 
@@ -118,8 +121,20 @@ std::vector<MyPatchRow> CMyPatchesDlg::ReadDeployed() {
                      QString::fromStdString(status.patch.imagePacks.string());
         for (int32_t id : status.coveredBy) row.detail += QStringLiteral("，被 %1 覆盖").arg(nameOf(id));
         for (int32_t id : status.covers) row.detail += QStringLiteral("，覆盖了 %1").arg(nameOf(id));
-        row.state = StateText(PatchStateOf(status));
+        const DeployFileState state = PatchStateOf(status);
+        row.state = StateText(state);
         row.removable = true;
+        row.repairable = state == DeployFileState::Missing || state == DeployFileState::Changed;
+        row.rollbackable = !status.patch.previousFiles.empty();
+        row.pinned = status.patch.pinned;
+        row.raisable = !status.coveredBy.empty();
+        auto known = m_places.catalogueVersions.find(status.patch.toolId);
+        if (known != m_places.catalogueVersions.end() && !known->second.empty() && !status.patch.version.empty() &&
+            known->second != status.patch.version) {
+            row.updatable = !status.patch.pinned;
+            if (!row.repairable) row.state = QStringLiteral("有新版本 %1").arg(Utf8(known->second));
+        }
+        if (status.patch.pinned) row.detail += QStringLiteral("，已固定版本");
         rows.push_back(std::move(row));
     }
     return rows;
@@ -153,6 +168,63 @@ void CMyPatchesDlg::RemovePatch(int32_t toolId) {
     const RemoveReport report = RemoveFromGame({toolId}, false, m_places.gameDir, m_places.deployFolder);
     Refresh();
     SetStatus(RemoveOutcomeText(report, name));
+}
+
+void CMyPatchesDlg::RunAction(int32_t toolId, MyPatchAction action) {
+    QString name = QString::number(toolId);
+    bool pinned = false;
+    for (const MyPatchRow& row : DeployedRows())
+        if (row.toolId == toolId) {
+            name = row.name;
+            pinned = row.pinned;
+        }
+    if (action == MyPatchAction::Remove) return RemovePatch(toolId);
+    if (action == MyPatchAction::Update) {
+        // The owner's apply flow installs the new version once this window is closed.
+        if (m_update) m_update({toolId});
+        EndDialog(IDCANCEL_CODE);
+        return;
+    }
+    CGameDeployer deployer(m_places.deployFolder, m_places.gameDir);
+    std::string error;
+    bool done = false;
+    QString text;
+    if (action == MyPatchAction::Pin) {
+        done = deployer.SetPinned(toolId, !pinned, error);
+        text = pinned ? QStringLiteral("已取消固定 %1").arg(name) : QStringLiteral("已固定 %1 的版本，全部更新时保持不变").arg(name);
+    } else if (const GameRefusal refusal = CheckGameForChange(m_places.gameDir); refusal != GameRefusal::None) {
+        error = GameRefusalText(refusal);
+        text = refusal == GameRefusal::GameRunning ? QStringLiteral("游戏已经在运行，请关闭游戏重新尝试！")
+                                                   : QStringLiteral("没有找到游戏目录，游戏中的文件未做改动");
+        Refresh();
+        SetStatus(text);
+        return;
+    } else if (action == MyPatchAction::Repair) {
+        std::vector<RepairedFile> repaired;
+        done = deployer.Repair({toolId}, repaired, error);
+        text = QStringLiteral("已修复 %1").arg(name);
+    } else if (action == MyPatchAction::Rollback) {
+        done = deployer.Rollback(toolId, error);
+        text = QStringLiteral("已回退 %1 到上一个版本").arg(name);
+    } else if (action == MyPatchAction::Raise) {
+        std::vector<std::string> raised;
+        done = deployer.Prefer(toolId, raised, error);
+        text = QStringLiteral("%1 已置顶").arg(name);
+    }
+    Refresh();
+    SetStatus(done ? text : QStringLiteral("%1 未能完成：").arg(name) + Utf8(error));
+}
+
+void CMyPatchesDlg::UpdateAll() {
+    std::vector<int32_t> ids;
+    for (const MyPatchRow& row : DeployedRows())
+        if (row.updatable) ids.push_back(row.toolId);
+    if (ids.empty()) {
+        SetStatus(m_places.updatesChecked ? QStringLiteral("所有补丁都是最新版本") : QStringLiteral("离线，无法检查更新"));
+        return;
+    }
+    if (m_update) m_update(ids);
+    EndDialog(IDCANCEL_CODE);
 }
 
 bool CMyPatchesDlg::ReadSet(PatchSet& set) {
@@ -223,6 +295,10 @@ bool CMyPatchesDlg::_HandleEvent(soui::EventArgs* evt) {
         }
         if (evt->nameFrom == "btn_clear_all") {
             OnBtnClear();
+            return true;
+        }
+        if (evt->nameFrom == "btn_update_all") {
+            UpdateAll();
             return true;
         }
     }

@@ -1,15 +1,20 @@
 #pragma once
 // 我的补丁: what the program put where. The patches in the output folder (one
 // folder per package with its NPK files) and the patches placed in the game
-// (from the deploy ledger), each with its state as the deploy status computes
-// it (intact, changed, missing); "移除" takes a patch out of the game as the
-// command line's remove does, and "一键还原" runs the owner's clear flow.
-// "分享" copies the deployed set's share code to the clipboard and "保存文件"
-// writes it as a set file; "导入" hands over to the owner's import flow.
-// Outcomes show in the status line "text_status". Modal; UI thread only.
+// (from the deploy ledger) by their catalogue names, each with its version, its
+// overlaps ("被 X 覆盖", "覆盖了 X") and its state (正常, 文件缺失, 已被改动,
+// 有新版本 x). Its buttons do what the command line's remove, repair, rollback,
+// pin / unpin and prefer do; "更新" and "全部更新" hand the patches to the
+// owner's apply flow, which places a new version as an update. "一键还原" runs
+// the owner's clear flow. "分享" copies the deployed set's share code to the
+// clipboard and "保存文件" writes it as a set file; "导入" hands over to the
+// owner's import flow. Outcomes show in the status line "text_status".
+// Modal; UI thread only.
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "deploy/CGameDeployer.h"
@@ -23,6 +28,9 @@ public:
         std::filesystem::path gameDir;       // empty: the game was not found
         std::filesystem::path outputDir;     // m_strDnfModDir
         std::filesystem::path deployFolder;  // the ledger's folder (DeployDataFolder())
+        // The catalogue's versions of the deployed patches, when they could be asked.
+        std::map<int32_t, std::string> catalogueVersions = {};
+        bool updatesChecked = false;  // false: offline, updates could not be checked
     };
     using ClearFlow = std::function<void()>;
     struct SetActions {
@@ -31,13 +39,19 @@ public:
         std::function<bool()> importSet;                    // true: an import starts, this dialog ends
     };
 
-    CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets = {});
+    using UpdateFlow = std::function<void(const std::vector<int32_t>& toolIds)>;
+
+    CMyPatchesDlg(Places places, ClearFlow clear, SetActions sets = {}, UpdateFlow update = {});
     ~CMyPatchesDlg() override;
 
     // Reads the output folder and the ledger again and shows them.
     void Refresh();
     // Takes the patch `toolId` out of the game and puts back what it replaced.
     void RemovePatch(int32_t toolId);
+    // The buttons of a row.
+    void RunAction(int32_t toolId, MyPatchAction action);
+    // "全部更新": every patch with another version that is not pinned.
+    void UpdateAll();
 
     // Copies the deployed set's share code to the clipboard.
     void ShareSet();
@@ -67,6 +81,7 @@ private:
 
     Places m_places;
     ClearFlow m_clear;
+    UpdateFlow m_update;
     SetActions m_sets;
     QString m_strShareCode;
     CMyPatchesAdapter* m_pDeployed;

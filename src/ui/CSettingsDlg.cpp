@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "catalogue/ServiceFailure.h"
 #include "download/ProbeCatalogueService.h"
 #include "env/GameSearchLines.h"
 #include "env/ResolveGameFolder.h"
+#include "outcome/OutcomeWords.h"
+#include "platform/DebugOutput.h"
 #include "platform/Settings.h"
+#include "platform/TextCodec.h"
 #include "platform/SettingsFileEditor.h"
 #include "state/CAppData.h"
 #include "toolkit/core/Events.h"
@@ -99,7 +101,7 @@ void CSettingsDlg::ShowGameFolder() {
         found->SetWindowText(dir.empty() ? QStringLiteral("未找到游戏目录")
                                          : QStringLiteral("当前游戏目录：") + QString::fromStdU16String(dir));
     QStringList lines;
-    for (const std::string& line : GameSearchLines()) lines << Utf8(line).trimmed();
+    for (const std::string& line : GameSearchLines(SearchWording::kPlayer)) lines << Utf8(line).trimmed();
     if (auto* search = FindChildByName2<soui::SStatic>("text_game_search")) search->SetWindowText(lines.join(u'\n'));
 }
 
@@ -123,9 +125,9 @@ QString CSettingsDlg::SaveResultText() const {
     return text ? text->GetWindowText() : QString();
 }
 
-QString CSettingsDlg::TestOutcomeText(const ServiceFailure& failure) {
-    if (failure.cause == ServiceFailureCause::kNone) return QStringLiteral("连接成功，服务器应答正常");
-    return QStringLiteral("连接失败：") + Utf8(DescribeForPlayer(failure));
+QString CSettingsDlg::TestOutcomeText(const Outcome& outcome) {
+    if (outcome.ok()) return QStringLiteral("连接成功，服务器应答正常");
+    return QStringLiteral("连接失败：") + Utf8(PlayerWords(outcome));
 }
 
 void CSettingsDlg::ShowTestOutcome(const QString& text, bool ok) {
@@ -157,14 +159,14 @@ void CSettingsDlg::TestConnection() {
     // the thread in its destructor and drops the answer.
     QPointer<CSettingsDlg> self(this);
     m_probe = std::thread([self, url, caFile] {
-        ServiceFailure failure = ProbeCatalogueService(url, caFile);
+        Outcome failure = ProbeCatalogueService(url, caFile);
         QMetaObject::invokeMethod(
             self.data(),
             [self, failure] {
                 if (!self) return;
                 self->m_bTesting = false;
                 if (auto* button = self->FindChildByName2<soui::SWindow>("btn_test")) button->setEnabled(true);
-                self->ShowTestOutcome(TestOutcomeText(failure), failure.cause == ServiceFailureCause::kNone);
+                self->ShowTestOutcome(TestOutcomeText(failure), failure.ok());
             },
             Qt::QueuedConnection);
     });
@@ -245,7 +247,10 @@ bool CSettingsDlg::Save() {
     }
     std::vector<std::string> problems;
     if (!platform::SettingsFileEditor::Save(m_file, values, problems)) {
-        ShowSaveOutcome(QStringLiteral("未保存：") + Utf8(problems.empty() ? std::string() : problems.front()), false);
+        // The values were checked above: what is left is the file itself. Its
+        // English cause goes to the log; the player reads the file's name.
+        for (const std::string& problem : problems) platform::OutputDebugStringW(platform::Utf8ToWide("settings not saved: " + problem));
+        ShowSaveOutcome(QStringLiteral("未保存：设置文件无法读取或写入：") + QString::fromStdString(m_file.string()), false);
         return false;
     }
     const QString note = ApplySaved(values);

@@ -15,7 +15,7 @@
 
 #include "toolkit/qt/SHostDialog.h"
 
-struct ServiceFailure;
+struct Outcome;
 
 class CSettingsDlg : public soui::SHostDialog {
 public:
@@ -33,7 +33,7 @@ public:
     QString SaveResultText() const;
 
     // The phrase the dialog shows for a connection test's outcome.
-    static QString TestOutcomeText(const ServiceFailure& failure);
+    static QString TestOutcomeText(const Outcome& outcome);
 
     // What "选择…" asks with; tests replace it (empty: cancelled).
     using FolderPicker = std::function<QString(QWidget* parent, const QString& start)>;

@@ -71,7 +71,7 @@ TEST_F(Download, ErrorStatusFailsAndLeavesTheFileAsItWas) {
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.code, CURLE_HTTP_RETURNED_ERROR);
         EXPECT_EQ(result.httpStatus, status);
-        EXPECT_EQ(DownloadFailureCause(result, "u"), "HTTP status " + std::to_string(status));
+        EXPECT_EQ(DownloadFailureCause(result), "the service answered HTTP status " + std::to_string(status));
         EXPECT_EQ(ReadFile(dir / "kept.zip"), "the earlier archive");
         EXPECT_FALSE(std::filesystem::exists(dir / "kept.zip.part"));
     }
@@ -84,7 +84,9 @@ TEST_F(Download, OtherSchemesAreRefusedWithoutATransfer) {
         DownloadResult result = DownloadToFile(url, {}, dir / "out.zip", nullptr);
         EXPECT_FALSE(result.success);
         EXPECT_EQ(result.code, CURLE_UNSUPPORTED_PROTOCOL);
-        EXPECT_EQ(DownloadFailureCause(result, url), "not an HTTPS address: " + url);
+        const std::string cause = url.rfind("http://", 0) == 0 ? "http:// addresses are refused; use https:// (" + url + ")"
+                                                              : url + " is not an https:// address";
+        EXPECT_EQ(DownloadFailureCause(result), cause);
         EXPECT_FALSE(std::filesystem::exists(dir / "out.zip"));
     }
 }
@@ -96,7 +98,7 @@ TEST_F(Download, AFullDiskFailsAsNoSpaceAndLeavesNothing) {
     ASSERT_TRUE(server->Start());
     DownloadResult result = DownloadToFile(Url("/big.zip"), {}, disk / "big.zip", nullptr);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(DownloadFailureCause(result, "u"), "no space left");
+    EXPECT_EQ(DownloadFailureCause(result), "no space left");
     EXPECT_TRUE(std::filesystem::is_empty(disk.path())) << "the partial file is deleted";
 }
 
@@ -122,7 +124,7 @@ TEST_F(Download, UntrustedCertificateDeliversNothing) {
     DownloadResult result = DownloadToFile(untrusted->origin() + "/a.zip", {}, dir / "a.zip", nullptr);
     EXPECT_FALSE(result.success);
     EXPECT_TRUE(result.code == CURLE_PEER_FAILED_VERIFICATION || result.code == CURLE_SSL_CACERT);
-    EXPECT_EQ(DownloadFailureCause(result, "u"), "untrusted certificate");
+    EXPECT_EQ(DownloadFailureCause(result), "the certificate of " + untrusted->origin() + " is not trusted (set ca_file)");
     EXPECT_FALSE(std::filesystem::exists(dir / "a.zip"));
 }
 

@@ -56,7 +56,7 @@ TEST_F(HttpTimeout, DownloadThatStopsSendingFailsAfterThirtySeconds) {
     DownloadResult result = DownloadToFile(Url("/stalls.zip"), {}, dir / "a.zip", nullptr);
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(DownloadFailureCause(result, "u"), "timeout");
+    EXPECT_EQ(DownloadFailureCause(result), "no answer from " + server->origin() + " in time (timed out)");
     EXPECT_GE(seconds.count(), 29);
     EXPECT_LE(seconds.count(), 40);
     EXPECT_FALSE(std::filesystem::exists(dir / "a.zip"));

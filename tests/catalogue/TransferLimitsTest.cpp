@@ -267,7 +267,7 @@ TEST_F(TransferLimits, ATrickleEndsAsTooSlowAndAStallAsATimeout) {
     };
     const Row rows[] = {
         {"/trickle.zip", 30, 2, "the transfer was too slow (under 1 KiB/s for 2 s)"},
-        {"/stall.zip", 1, 60, "timeout"},
+        {"/stall.zip", 1, 60, "no answer from " + server->origin() + " in time (timed out)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -285,9 +285,11 @@ TEST_F(TransferLimits, ATrickleEndsAsTooSlowAndAStallAsATimeout) {
 }
 
 TEST(FailureCause, AnAddressInACauseCarriesNoPassword) {
-    DownloadResult refused;
-    refused.code = CURLE_UNSUPPORTED_PROTOCOL;
-    EXPECT_EQ(DownloadFailureCause(refused, "http://user:pw@host/a.zip"), "not an HTTPS address: http://***@host/a.zip");
+    testsupport::TempDir dir;
+    DownloadResult refused = DownloadToFile("http://user:pw@host/a.zip", {}, dir / "a.zip", nullptr);
+    EXPECT_EQ(DownloadFailureCause(refused), "http:// addresses are refused; use https:// (http://***@host/a.zip)");
+    DownloadResult unreached = DownloadToFile("https://user:pw@127.0.0.1:1/a.zip", {}, dir / "a.zip", nullptr);
+    EXPECT_EQ(DownloadFailureCause(unreached), "connection refused by https://127.0.0.1:1");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "CliProcess.h"
+#include "deploy/CGameDeployer.h"
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
 
@@ -266,6 +267,35 @@ TEST_F(CliDeploy, UpdatesUpdatePinAndRollback) {
     ProcessResult offline = Run({"updates"});
     EXPECT_EQ(offline.exitCode, 3) << offline.out << offline.err;
     EXPECT_NE(offline.err.find("updates could not be checked"), std::string::npos) << offline.err;
+}
+
+// An apply whose package carries a file a deployed patch placed names the
+// overlap before it places anything, goes on top, and its removal gives the
+// other patch its file back.
+TEST_F(CliDeploy, ApplyNamesTheFileItSharesWithADeployedPatchAndGoesOnTop) {
+    ProcessResult plain = Run({"apply", "1003"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto package = Contents(Output("kz_1003"));
+    ASSERT_FALSE(package.empty());
+    const std::string shared = package.begin()->first;
+    WriteFile(dir / "other" / shared, "another patch's bytes");
+    const fs::path gameDir = dir / "prefix" / "drive_c" / "Games" / "DNF";
+    std::string error;
+    ASSERT_TRUE(CGameDeployer(dir / "bin" / "KZTM Files" / "deploy", gameDir)
+                    .Deploy({77, "kz_other", "1", dir / "other"}, gameDir, error))
+        << error;
+
+    ProcessResult applied = Run({"apply", "1003", "--deploy"});
+    ASSERT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    EXPECT_NE(applied.err.find("overlap: " + shared + ": 77 (kz_other) under 1003 ("), std::string::npos) << applied.err;
+    EXPECT_NE(applied.err.find("; 1003 goes on top"), std::string::npos) << applied.err;
+    EXPECT_EQ(ReadFile(Packs() / shared), package.at(shared));
+    EXPECT_NE(Run({"status"}).out.find("covered by 1003  kz_1003"), std::string::npos);
+
+    EXPECT_EQ(Run({"remove", "1003"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(Packs() / shared), "another patch's bytes");
+    EXPECT_EQ(Run({"remove", "77"}).exitCode, 0);
+    EXPECT_TRUE(Contents(Packs()).empty());
 }
 
 // "clear --yes" and "apply --deploy" started together, round after round:

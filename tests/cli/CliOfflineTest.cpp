@@ -19,7 +19,7 @@ constexpr int kExitUnreachable = 3;
 constexpr int kExitInstallFailed = 7;
 constexpr int kExitOfflineCache = 16;
 constexpr int kExitCacheUnusable = 17;
-constexpr char kOfflineLine[] = "offline: showing answers from ";
+constexpr char kOfflineLine[] = "; showing answers from ";
 
 class CliOffline : public ::testing::Test {
 protected:
@@ -66,13 +66,15 @@ TEST_F(CliOffline, ShowsTheLastAnswersWhenTheServiceIsDownAndSaysSo) {
         ASSERT_EQ(online.back().exitCode, 0) << args[0] << online.back().err;
         EXPECT_EQ(online.back().err, "") << "online, nothing is said about the cache";
     }
+    const std::string url = svc.catalogueUrl();
     svc.Stop();  // connections are refused from now on
     for (size_t i = 0; i < commands.size(); ++i) {
         SCOPED_TRACE(commands[i].back());
         ProcessResult offline = Run(commands[i]);
         EXPECT_EQ(offline.exitCode, kExitOfflineCache) << offline.err;
         EXPECT_EQ(offline.out, online[i].out) << "the same lines as when it was answered";
-        EXPECT_NE(offline.err.find(kOfflineLine), std::string::npos) << offline.err;
+        EXPECT_NE(offline.err.find("offline: connection refused by " + url + kOfflineLine), std::string::npos)
+            << "the cause in the same line: " << offline.err;
     }
     ProcessResult unseen = Run({"page", "--page", "3"});
     EXPECT_EQ(unseen.exitCode, kExitUnreachable);
@@ -103,7 +105,8 @@ TEST_F(CliOffline, OfflineUsesOnlyTheCacheAndNoCacheNeverTouchesIt) {
     ProcessResult offline = Run({"page", "--tab", "鬼剑士", "--offline"});
     EXPECT_EQ(offline.exitCode, kExitOfflineCache) << offline.err;
     EXPECT_EQ(offline.out, online.out);
-    EXPECT_NE(offline.err.find(kOfflineLine), std::string::npos);
+    EXPECT_NE(offline.err.find(std::string("offline: --offline asks the service nothing") + kOfflineLine), std::string::npos)
+        << offline.err;
     EXPECT_TRUE(svc.server().CatalogueRequests().empty()) << "--offline asks the service nothing";
     EXPECT_EQ(svc.Reports().size(), reportsBefore) << "--offline sends no report";
 

@@ -166,6 +166,9 @@ TEST_F(CliSets, MergeKeepsTheOthersBelowAndReplaceLeavesTheSetAlone) {
     EXPECT_EQ(merged.out.find("remove"), std::string::npos) << merged.out;
     // These patches share no file, so no order among them shows in the game.
     EXPECT_EQ(Sorted(ExportedSet(mine)), Sorted(ExportedSet(friendHome)).With(1008)) << "the others stay";
+    ProcessResult again = Run(mine, {"import", code});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing to change"), std::string::npos) << "taken over once is taken over\n" << again.out;
 
     ProcessResult dry = Run(mine, {"import", code, "--replace", "--dry-run"});
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
@@ -290,6 +293,33 @@ TEST_F(CliSets, ExportNeedsNoServiceAndNoCache) {
     ASSERT_EQ(bare.exitCode, 0) << bare.err;
     ASSERT_TRUE(DecodeShareCode(bare.out.substr(0, bare.out.find('\n')), set, error)) << SetReadErrorText(error);
     EXPECT_EQ(set.patches.at(0), named);
+}
+
+}  // namespace
+
+namespace {
+
+// A package of the set that cannot be downloaded stops the import before the
+// game is touched, --replace too: nothing is taken out or placed.
+TEST_F(CliSets, APackageThatCannotBeHadLeavesTheGameAsItWas) {
+    Home home = MakeHome("home");
+    Deploy(home, {"1008"});
+    PatchSet set;
+    set.patches = {{1003, "", "1.0.1003", false}, {1004, "", "1.0.1004", false}};
+    ASSERT_TRUE(svc.SetFault("error500@/files/packages/kz_1004.zip"));
+    const auto game = Tree(home.Packs());
+    ProcessResult imported = Run(home, {"import", EncodeShareCode(set), "--replace"});
+    EXPECT_EQ(imported.exitCode, 7) << imported.out << imported.err;
+    EXPECT_NE(imported.err.find("nothing in the game was changed"), std::string::npos) << imported.err;
+    EXPECT_EQ(Tree(home.Packs()), game);
+    const PatchSet now = ExportedSet(home);
+    ASSERT_EQ(now.patches.size(), 1u);
+    EXPECT_EQ(now.patches[0].id, 1008);
+
+    svc.ClearFaults();
+    ProcessResult again = Run(home, {"import", EncodeShareCode(set), "--replace"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(ExportedSet(home).patches.size(), 2u);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(Cli, FailedPackagesExitNonZeroWithOneLinePerCause) {
     ProcessResult r = Run({"apply", "1004,1003,1006"});
     EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
     EXPECT_NE(r.err.find("failed: kz_1004: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("failed: kz_1006: HTTP status 500\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("failed: kz_1006: the service answered HTTP status 500\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("failed: kz_1003"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("ImagePacks2"), std::string::npos) << "no success message";
     std::vector<Report> reports = Reports();

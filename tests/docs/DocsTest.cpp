@@ -89,7 +89,7 @@ std::set<std::string> CliOptionNames() {
 }
 
 TEST(Docs, TheExitCodeTableHoldsEveryCodeTheProgramHas) {
-    const std::string header = Source("src/cli/CliExitCode.h");
+    const std::string header = Source("src/outcome/ExitCode.h");
     ASSERT_FALSE(header.empty());
     std::set<int> declared, described;
     const std::regex value(R"(\bkExit\w+\s*=\s*(\d+))");
@@ -99,7 +99,7 @@ TEST(Docs, TheExitCodeTableHoldsEveryCodeTheProgramHas) {
         EXPECT_TRUE(described.insert(exit.code).second) << "exit code " << exit.code << " is described twice";
         EXPECT_STRNE(exit.meaning, "") << exit.code;
     }
-    EXPECT_EQ(described, declared) << "CliHelp.cpp's exit code table and CliExitCode.h differ";
+    EXPECT_EQ(described, declared) << "CliHelp.cpp's exit code table and ExitCode.h differ";
 }
 
 TEST(Docs, TheCliManualPageNamesEveryCommandOptionExitCodeAndSetting) {

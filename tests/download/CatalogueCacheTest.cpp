@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "cache/CAnswerCache.h"
+#include "outcome/ExitCode.h"
+#include "outcome/OutcomeWords.h"
 #include "state/CAppData.h"
 #include "download/CDownloadModule.h"
 #include "platform/DebugOutput.h"
@@ -78,11 +80,11 @@ TEST_F(CatalogueCache, KeepsEveryUsableAnswerWithoutChangingARequestOrALine) {
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->answers, 8) << "game list, two tag lists, the catalogue, three pages, the packages";
     EXPECT_EQ(summary->packages, 3);
-    const auto page = cache.Find(CDownloadModule::ToolPageRequest(service::kDemoGameId, 1, "46", "").path,
+    const auto page = cache.Find(CAnswerCache::ServiceKey(svc.catalogueUrl()), CDownloadModule::ToolPageRequest(service::kDemoGameId, 1, "46", "").path,
                                  CDownloadModule::ToolPageRequest(service::kDemoGameId, 1, "46", "").form);
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("\"code\":200"), std::string::npos);
-    EXPECT_EQ(cache.FindPackage(1007)->name, "补丁包_1007");
+    EXPECT_EQ(cache.FindPackage(CAnswerCache::ServiceKey(svc.catalogueUrl()), 1007)->name, "补丁包_1007");
 }
 
 TEST_F(CatalogueCache, KeepsNoAnswerThatFailedItsChecks) {
@@ -97,7 +99,7 @@ TEST_F(CatalogueCache, KeepsNoAnswerThatFailedItsChecks) {
     engine.QueryToolPage(1, "", "");
     // A 500 whose body still says 200 is read as usable, as the reader does.
     const CatalogueRequest tags = CDownloadModule::TagsRequest("1");
-    EXPECT_FALSE(cache.Find(tags.path, tags.form)) << "not JSON";
+    EXPECT_FALSE(cache.Find(CAnswerCache::ServiceKey(svc.catalogueUrl()), tags.path, tags.form)) << "not JSON";
     EXPECT_EQ(cache.Summary()->answers, 2);
 }
 
@@ -130,7 +132,7 @@ TEST_F(CatalogueCache, AnswersFromTheCacheOnlyWhenTheServiceCannotBeReached) {
     }
 }
 
-TEST_F(CatalogueCache, AnUntrustedCertificateFallsBackAndABadAnswerDoesNot) {
+TEST_F(CatalogueCache, AProxyDownFallsBackButAnUntrustedCertificateABadCaFileOrABadAnswerDoNot) {
     CDownloadModule online;
     online.SetAnswerCache(&cache, CacheUse::kKeep);
     online.LoadGameInfo();
@@ -149,17 +151,36 @@ TEST_F(CatalogueCache, AnUntrustedCertificateFallsBackAndABadAnswerDoesNot) {
         svc.ClearFaults();
     }
 
+    // Not offline: the program's own refusal of what it was shown or given.
     service::testing::RunningServiceOptions untrustedOptions;
     untrustedOptions.untrustedCert = true;
     service::testing::RunningService untrusted(untrustedOptions);
     ASSERT_TRUE(untrusted.Start()) << untrusted.error();
-    platform::Settings::Set(untrusted.Settings());
+    platform::Settings withUnreadableCa = svc.Settings();
+    withUnreadableCa.ca_file = (dir / "no-such-ca.pem").string();
+    for (const platform::Settings& settings : {untrusted.Settings(), withUnreadableCa}) {
+        SCOPED_TRACE(settings.catalogue_url + " " + settings.ca_file);
+        platform::Settings::Set(settings);
+        ResetStore();
+        CDownloadModule engine;
+        engine.SetAnswerCache(&cache, CacheUse::kFallBack);
+        engine.LoadGameInfo();
+        EXPECT_FALSE(engine.m_bAnswerFromCache) << "a certificate that cannot be trusted is said as it is";
+        EXPECT_EQ(ExitCodeOf(engine.m_client.outcome), kExitCertificateUntrusted) << CliWords(engine.m_client.outcome);
+    }
+
+    // The same service behind a proxy that is down: offline, with the cause kept.
+    platform::Settings::Set(svc.Settings());
+    setenv("https_proxy", "http://127.0.0.1:1", 1);
     ResetStore();
     CDownloadModule engine;
     engine.SetAnswerCache(&cache, CacheUse::kFallBack);
     engine.LoadGameInfo();
-    EXPECT_TRUE(engine.m_bAnswerFromCache) << "a certificate not trusted is a service not reached";
+    unsetenv("https_proxy");
+    EXPECT_TRUE(engine.m_bAnswerFromCache);
     EXPECT_EQ(CAppData::GetInstance().m_nGameId, service::kDemoGameId);
+    EXPECT_EQ(CliWords(engine.m_offlineCause), "the proxy http://127.0.0.1:1 (https_proxy) cannot be reached (connection "
+                                                "refused), so " + svc.catalogueUrl() + " cannot be either");
 }
 
 TEST_F(CatalogueCache, OnlyTheCacheSendsNothing) {

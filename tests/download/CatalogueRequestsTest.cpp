@@ -273,6 +273,20 @@ TEST_F(CatalogueRequests, AnswersAreHeldInTheAnsiCodePage) {
     EXPECT_EQ(tools[0].toolName, "\xBD\xA3\xBB\xEA");  // GBK bytes of the name
 }
 
+// The log shows the answers as the window does, also under CP936.
+TEST_F(CatalogueRequests, AnswersAreLoggedInUtf8UnderAnyCodePage) {
+    platform::SetAnsiCodePage("CP936");
+    const std::string tags = R"({"code":200,"data":[{"tagId":46,"tagName":"鬼剑士","tagType":2}]})";
+    const std::string packages = R"({"code":200,"data":{"pluginInfos":[{"toolInfoId":1,"name":"补丁包_1"}]}})";
+    Answer("/front/tag/list", tags);
+    Answer("/front/userTool/startGameData", packages);
+    platform::DebugOutputCapture capture;
+    engine.LoadTags("2");
+    engine.QueryStartGameData("1");
+    EXPECT_TRUE(capture.Contains(tags)) << "the tags answer, readable";
+    EXPECT_TRUE(capture.Contains(packages)) << "the package answer, readable";
+}
+
 TEST_F(CatalogueRequests, NamesWhoseGbkBytesEndInABackslashSurviveTheCodePage) {
     // 誠, 謀 and 淺 have the GBK trail byte 0x5C ("\\"): converted before
     // parsing, they would escape the closing quote and break the answer.

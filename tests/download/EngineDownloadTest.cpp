@@ -168,7 +168,8 @@ TEST_F(EngineDownload, AnErrorStatusIsAFailedDownloadAndLeavesNoFile) {
     engine->add_task(new DownloadFileTask(Url("/p/500.zip"), Path("old/icon.png"), "1", 5));
     engine->add_task(new DownloadFileTask(Url("/i/good.png"), Path("good.png"), "1", 6));
     ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() + events.failures.size() == 3; }));
-    EXPECT_EQ(Sorted(events.failures), Sorted({"2:4:HTTP status 404", "1:5:HTTP status 500"}));
+    EXPECT_EQ(Sorted(events.failures),
+              Sorted({"2:4:the service answered HTTP status 404", "1:5:the service answered HTTP status 500"}));
     EXPECT_EQ(events.successes, std::vector<std::string>{"1:6"});
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.zip")) << "an error page never becomes the archive";
     EXPECT_EQ(ReadFile(dir / "old" / "icon.png"), "earlier picture") << "nor a cached picture";
@@ -195,9 +196,12 @@ TEST_F(EngineDownload, OnlyHttpsIsSpokenAndEveryOtherAddressIsNamed) {
     EXPECT_TRUE(events.successes.empty());
     // Side by side, the failures come in any order; each names its own task.
     std::sort(events.failures.begin(), events.failures.end());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(events.failures[i], "2:" + std::to_string(50 + i) + ":not an HTTPS address: " + addresses[i]);
-    EXPECT_TRUE(events.failures[3].starts_with("2:53:")) << "a redirect away from HTTPS fails too";
+    EXPECT_EQ(events.failures[0], "2:50:http:// addresses are refused; use https:// (" + addresses[0] + ")");
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(events.failures[i], "2:" + std::to_string(50 + i) + ":" + addresses[i] + " is not an https:// address");
+    EXPECT_EQ(events.failures[3], "2:53:a redirect from " + server->origin() +
+                                      " to the http:// address http://127.0.0.1:1/p/plain.zip was refused (only https:// is followed)")
+        << "a redirect away from HTTPS is named";
     for (int i = 50; i < 54; ++i) EXPECT_FALSE(std::filesystem::exists(dir / (std::to_string(i) + ".zip")));
 }
 

@@ -1,5 +1,5 @@
-// Each package failure's cause in the player's words, from the causes the
-// download gives (made by DownloadFailureCause itself) and the install's own.
+// Each package failure's cause in the player's words: a download's from its
+// outcome, the install's own from its cause.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -7,49 +7,34 @@
 
 #include "catalogue/DownloadToFile.h"
 #include "download/PackageFailurePhrase.h"
+#include "outcome/OutcomeWords.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
-std::string Phrase(const std::string& cause) { return platform::WideToUtf8(PackageFailurePhrase(cause)); }
-
-DownloadResult Failed(int code, int status = 0, int writeErrno = 0) {
-    DownloadResult result;
-    result.code = code;
-    result.httpStatus = status;
-    result.writeErrno = writeErrno;
-    result.errorText = curl_easy_strerror(static_cast<CURLcode>(code));
-    return result;
+std::string Phrase(const std::string& cause, const Outcome& outcome = {}) {
+    return platform::WideToUtf8(PackageFailurePhrase(cause, outcome));
 }
 
-TEST(PackageFailurePhrase, NamesEachDownloadCause) {
-    struct Row {
-        DownloadResult result;
-        std::string phrase;
+// A failed download's outcome gives the words, whatever its English cause says.
+TEST(PackageFailurePhrase, NamesEachDownloadCauseByItsOutcome) {
+    const std::pair<Outcome, std::string> rows[] = {
+        {Outcome::Transfer(TransferCode::kConnectionLost, "https://h"), "服务器断开了连接"},
+        {Outcome::Write(WriteCode::kNoSpace), "磁盘空间不足"},
+        {Outcome::Http(404, "https://h"), "服务器返回了 HTTP 状态 404"},
+        {Outcome::Http(503, "https://h"), "稍后再试"},
+        {Outcome::Proxy(ProxyCode::kUnreachable, "http://p:3128 (https_proxy)", "https://h"), "代理服务器"},
+        {Outcome::Address(AddressCode::kRedirectToHttp, "https://h", "http://h/kz_1.zip"), "http://h/kz_1.zip"},
+        {Outcome::Content(ContentCode::kHtmlPage, "https://h"), "登录网络"},
+        {Outcome::Tls(TlsCode::kUntrusted, "https://h"), "CA 证书文件"},
     };
-    DownloadResult tooSlow = Failed(CURLE_OPERATION_TIMEDOUT, 200);
-    tooSlow.limitCause = TooSlowCause(60);
-    DownloadResult tooLarge = Failed(CURLE_FILESIZE_EXCEEDED, 200);
-    tooLarge.limitCause = PackageLimit().Cause();
-    const Row rows[] = {
-        {Failed(CURLE_RECV_ERROR, 200), "服务器断开了连接"},
-        {Failed(CURLE_PARTIAL_FILE, 200), "服务器断开了连接"},
-        {Failed(CURLE_GOT_NOTHING), "服务器断开了连接"},
-        {Failed(CURLE_WRITE_ERROR, 200, ENOSPC), "磁盘空间不足"},
-        {Failed(CURLE_HTTP_RETURNED_ERROR, 404), "服务器返回了 HTTP 状态 404"},
-        {Failed(CURLE_OPERATION_TIMEDOUT), "连接服务器超时"},
-        {Failed(CURLE_COULDNT_CONNECT), "服务器拒绝了连接"},
-        {Failed(CURLE_COULDNT_RESOLVE_HOST), "找不到服务器地址"},
-        {Failed(CURLE_PEER_FAILED_VERIFICATION), "ca_file"},
-        {Failed(CURLE_UNSUPPORTED_PROTOCOL), "https://"},
-        {tooSlow, "传输过慢"},
-        {tooLarge, "补丁文件超过大小上限"},
-    };
-    for (const Row& row : rows) {
-        const std::string cause = DownloadFailureCause(row.result, "http://host/kz_1.zip");
+    for (const auto& [outcome, phrase] : rows) {
+        const std::string cause = CliWords(outcome);
         SCOPED_TRACE(cause);
-        EXPECT_NE(Phrase(cause).find(row.phrase), std::string::npos) << Phrase(cause);
+        EXPECT_NE(Phrase(cause, outcome).find(phrase), std::string::npos) << Phrase(cause, outcome);
     }
+    // The engine's own refusal of an address that names no file: not an https:// matter.
+    EXPECT_EQ(Phrase("not a file address: https://h/x"), "补丁的下载地址不是文件地址");
 }
 
 TEST(PackageFailurePhrase, NamesEachInstallCauseAndNeverSaysNothing) {

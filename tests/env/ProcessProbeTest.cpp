@@ -96,3 +96,30 @@ TEST(IsProcessRunningTest, ReadsWindowsCommandsAndComm) {
     EXPECT_TRUE(EventuallyRunning(platform::Utf8ToWide(commName)));
     EXPECT_FALSE(IsProcessRunning(u"C:\\Games\\DNF\\" + platform::Utf8ToWide(wineName)));
 }
+
+// Processes that end while the walk reads their files: a read that fails then
+// (the process is gone) is no match, never a failure of the walk. A shell
+// starts short-lived processes for two seconds while the walk runs on.
+TEST(IsProcessRunningTest, ProcessesEndingDuringTheWalkAreNoFailure) {
+    std::string shell = "sh", flag = "-c",
+                script = "end=$(($(date +%s) + 2)); while [ $(date +%s) -lt $end ]; do :; done";
+    char* argv[] = {shell.data(), flag.data(), script.data(), nullptr};
+    pid_t churn = 0;
+    ASSERT_EQ(posix_spawnp(&churn, "sh", nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t& pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{churn};
+    const std::u16string absent = platform::Utf8ToWide(Unique("nobody"));
+    int walks = 0;
+    while (::waitpid(churn, nullptr, WNOHANG) == 0) {
+        EXPECT_FALSE(IsProcessRunning(absent));
+        ++walks;
+    }
+    churn = 0;  // reaped
+    EXPECT_GT(walks, 0);
+}

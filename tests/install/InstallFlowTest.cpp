@@ -93,8 +93,8 @@ TEST_F(InstallTest, FailedDownloadsEndTheInstallAndNameTheirCause) {
     for (const auto& failed : installer.Failures()) causes[failed.name] = failed.cause;
     ASSERT_EQ(causes.size(), 3u);
     EXPECT_FALSE(causes["kz_1005"].empty());
-    EXPECT_EQ(causes["kz_1006"], "HTTP status 500");
-    EXPECT_EQ(causes["kz_1008"], "HTTP status 404");
+    EXPECT_EQ(causes["kz_1006"], "the service answered HTTP status 500");
+    EXPECT_EQ(causes["kz_1008"], "the service answered HTTP status 404");
     EXPECT_EQ(installer.Delivered(), std::vector<int32_t>{1003});
     for (const char* name : {"kz_1005", "kz_1006", "kz_1008"}) {
         EXPECT_TRUE(FileNames(OutputDir(name)).empty()) << name;

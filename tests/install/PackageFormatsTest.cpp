@@ -46,7 +46,8 @@ std::string EmptyNpk(size_t size) {
 // Mostly zeros with a little picture every 24 KiB: a sparse sprite sheet.
 std::string SparseSprite(size_t size, uint32_t seed) {
     std::string bytes = EmptyNpk(size);
-    for (size_t at = 4000; at + 300 < size; at += 24 * 1024) bytes.replace(at, 300, Noise(300, seed++));
+    for (size_t at = 4000; at + 300 < size; at += 24 * 1024)
+        bytes.replace(at, 300, Noise(300, seed++));
     return bytes;
 }
 
@@ -54,11 +55,13 @@ std::string SparseSprite(size_t size, uint32_t seed) {
 std::map<std::string, std::string> Tree(const fs::path& folder) {
     std::map<std::string, std::string> found;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string name = fs::relative(it->path(), folder).string();
-        if (it->is_directory()) found[name + "/"] = "";
-        else found[name] = ReadFile(it->path());
+        if (it->is_directory())
+            found[name + "/"] = "";
+        else
+            found[name] = ReadFile(it->path());
     }
     return found;
 }
@@ -84,7 +87,8 @@ protected:
     // Runs `command` in the source folder; the archive it makes is `made`.
     void Make(const std::string& command) {
         fs::remove(made);
-        const std::string line = "cd " + Quote(source) + " && " + command + " >/dev/null 2>&1 </dev/null";
+        const std::string line =
+            "cd " + Quote(source) + " && " + command + " >/dev/null 2>&1 </dev/null";
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
         ASSERT_TRUE(fs::exists(made)) << line;
     }
@@ -92,7 +96,8 @@ protected:
         fs::remove_all(dest);
         // Packages are stored as ".zip" whatever they are: the content decides.
         fs::rename(made, package);
-        return ExtractPackage(platform::Utf8ToWide(package.string()), platform::Utf8ToWide(dest.string()), kRoomy);
+        return ExtractPackage(platform::Utf8ToWide(package.string()),
+                              platform::Utf8ToWide(dest.string()), kRoomy);
     }
 
     TempDir dir;
@@ -111,7 +116,8 @@ TEST_F(PackageFormatsTest, EveryMethodAndFormatTheToolsWriteExtractsByteForByte)
         std::string command;
     } rows[] = {
         {"Info-ZIP zip, Deflate", "zip -q -r " + out + ".zip . && mv " + out + ".zip " + out},
-        {"Info-ZIP zip -Z bzip2", "zip -q -r -Z bzip2 " + out + ".zip . && mv " + out + ".zip " + out},
+        {"Info-ZIP zip -Z bzip2",
+         "zip -q -r -Z bzip2 " + out + ".zip . && mv " + out + ".zip " + out},
         {"7-Zip zip, Deflate", "7zz a -bd -tzip -mm=Deflate " + out + " ."},
         {"7-Zip zip, bzip2", "7zz a -bd -tzip -mm=BZip2 " + out + " ."},
         {"7-Zip zip, LZMA", "7zz a -bd -tzip -mm=LZMA " + out + " ."},
@@ -139,19 +145,36 @@ TEST_F(PackageFormatsTest, EveryMethodAndFormatTheToolsWriteExtractsByteForByte)
 
 TEST_F(PackageFormatsTest, RarPackagesExtractWithTheSameChecks) {
     const std::string npk = (source / kNpkDir / "sprite.NPK").string();
-    ASSERT_NO_FATAL_FAILURE(Make(Tool() + " rar5 " + Quote(made) + " Replace_Tool - 'Replace_Tool/Replace_Files/a.NPK' " +
+    ASSERT_NO_FATAL_FAILURE(Make(Tool() + " rar5 " + Quote(made) +
+                                 " Replace_Tool - 'Replace_Tool/Replace_Files/a.NPK' " +
                                  Quote(npk) + " '补丁/中文.NPK' " + Quote(npk)));
     ASSERT_EQ(Extract().failure, ExtractFailure::kNone);
     EXPECT_EQ(ReadFile(dest / kNpkDir / "a.NPK"), ReadFile(npk));
     EXPECT_EQ(ReadFile(dest / "补丁" / "中文.NPK"), ReadFile(npk));
+    // One changed byte of the content: its CRC no longer matches.
+    ASSERT_NO_FATAL_FAILURE(Make(Tool() + " rar5 " + Quote(made) + " a.NPK " + Quote(npk)));
+    std::string bytes = ReadFile(made);
+    bytes[bytes.size() - 5000] ^= 1;
+    WriteFile(made, bytes);
+    EXPECT_EQ(Extract().failure, ExtractFailure::kDamaged);
+
+    // RAR 4 as an old WinRAR writes it: GBK names, "\" between folders.
+    ASSERT_NO_FATAL_FAILURE(
+        Make(Tool() + " rar4 gbk " + Quote(made) + " 补丁 - '补丁/鬼剑士.NPK' " + Quote(npk)));
+    bytes = ReadFile(made);
+    ASSERT_EQ(Extract().failure, ExtractFailure::kNone);
+    EXPECT_EQ(ReadFile(dest / "补丁" / "鬼剑士.NPK"), ReadFile(npk));
+    bytes[bytes.size() - 5000] ^= 1;
+    WriteFile(made, bytes);
+    EXPECT_EQ(Extract().failure, ExtractFailure::kDamaged);
 
     const struct Row {
         const char* label;
         std::string entries;  // name, file pairs
         ExtractFailure failure;
     } rows[] = {
-        {"a name that leaves the folder", "good.NPK " + Quote(npk) + " ../outside.NPK " + Quote(npk),
-         ExtractFailure::kRefusedName},
+        {"a name that leaves the folder",
+         "good.NPK " + Quote(npk) + " ../outside.NPK " + Quote(npk), ExtractFailure::kRefusedName},
         {"an absolute name", "/tmp/abs.NPK " + Quote(npk), ExtractFailure::kRefusedName},
         {"NPK names differing in case", "a/Skin.NPK " + Quote(npk) + " a/skin.npk " + Quote(npk),
          ExtractFailure::kCaseClash},
@@ -171,7 +194,8 @@ TEST_F(PackageFormatsTest, SevenZipPackagesKeepEveryLimit) {
     WriteFile(source / "a.NPK", "a");
     WriteFile(source / "zeros.NPK", std::string(8 * kMiB, '\0'));
     ASSERT_NO_FATAL_FAILURE(Make("7zz a -bd -t7z " + out + " ."));
-    EXPECT_EQ(Extract().failure, ExtractFailure::kLikelyBomb) << "the ratio holds for the whole package";
+    EXPECT_EQ(Extract().failure, ExtractFailure::kLikelyBomb)
+        << "the ratio holds for the whole package";
 
     fs::remove_all(source);
     for (int i = 0; i < 12; ++i) WriteFile(source / (std::to_string(i) + ".NPK"), Noise(1000, i));
@@ -179,7 +203,8 @@ TEST_F(PackageFormatsTest, SevenZipPackagesKeepEveryLimit) {
     fs::rename(made, package);
     const auto extract = [&](const ExtractLimits& limits) {
         fs::remove_all(dest);
-        return ExtractPackage(platform::Utf8ToWide(package.string()), platform::Utf8ToWide(dest.string()), limits);
+        return ExtractPackage(platform::Utf8ToWide(package.string()),
+                              platform::Utf8ToWide(dest.string()), limits);
     };
     EXPECT_EQ(extract({8192 * kMiB, 10}).failure, ExtractFailure::kTooManyEntries);
     EXPECT_EQ(extract({8000, 10000}).failure, ExtractFailure::kTooLarge);
@@ -205,16 +230,17 @@ TEST_F(PackageFormatsTest, WhatCannotBeReadIsNamedBeforeAByteIsWritten) {
         ExtractFailure failure;
         std::string cause;
     } rows[] = {
-        {"zip, Deflate64", "7zz a -bd -tzip -mm=Deflate64 " + out + " .", ExtractFailure::kUnsupportedMethod,
+        {"zip, Deflate64", "7zz a -bd -tzip -mm=Deflate64 " + out + " .",
+         ExtractFailure::kUnsupportedMethod,
          "the package uses a compression method the program cannot read: Deflate64"},
-        {"zip, ZipCrypto", "7zz a -bd -tzip -pSecret -mem=ZipCrypto " + out + " .", ExtractFailure::kEncrypted,
-         "the package is password-protected"},
-        {"zip, AES-256", "7zz a -bd -tzip -pSecret -mem=AES256 " + out + " .", ExtractFailure::kEncrypted,
-         "the package is password-protected"},
+        {"zip, ZipCrypto", "7zz a -bd -tzip -pSecret -mem=ZipCrypto " + out + " .",
+         ExtractFailure::kEncrypted, "the package is password-protected"},
+        {"zip, AES-256", "7zz a -bd -tzip -pSecret -mem=AES256 " + out + " .",
+         ExtractFailure::kEncrypted, "the package is password-protected"},
         {"7z with a password", "7zz a -bd -t7z -pSecret " + out + " .", ExtractFailure::kEncrypted,
          "the package is password-protected"},
-        {"7z with encrypted names", "7zz a -bd -t7z -pSecret -mhe=on " + out + " .", ExtractFailure::kEncrypted,
-         "the package is password-protected"},
+        {"7z with encrypted names", "7zz a -bd -t7z -pSecret -mhe=on " + out + " .",
+         ExtractFailure::kEncrypted, "the package is password-protected"},
         {"Info-ZIP zip -e", "zip -q -r -P Secret " + out + ".zip . && mv " + out + ".zip " + out,
          ExtractFailure::kEncrypted, "the package is password-protected"},
     };
@@ -232,10 +258,11 @@ TEST_F(PackageFormatsTest, WhatCannotBeReadIsNamedBeforeAByteIsWritten) {
 // has given all their output: sizes on both sides of every buffer boundary.
 TEST_F(PackageFormatsTest, WellCompressedEntriesExtractAcrossEveryBufferBoundary) {
     fs::remove_all(source);
-    for (size_t size : {4095, 4096, 4097, 32767, 32768, 32769, 65535, 65536, 65537, 131072, 262143, 262144, 262145,
-                        524288, 524289, 1048575, 1048576}) {
+    for (size_t size : {4095, 4096, 4097, 32767, 32768, 32769, 65535, 65536, 65537, 131072, 262143,
+                        262144, 262145, 524288, 524289, 1048575, 1048576}) {
         WriteFile(source / ("zeros-" + std::to_string(size) + ".NPK"), EmptyNpk(size));
-        WriteFile(source / ("sprite-" + std::to_string(size) + ".NPK"), SparseSprite(size, static_cast<uint32_t>(size)));
+        WriteFile(source / ("sprite-" + std::to_string(size) + ".NPK"),
+                  SparseSprite(size, static_cast<uint32_t>(size)));
     }
     WriteFile(source / "nothing.NPK", "");
     ASSERT_NO_FATAL_FAILURE(Make(Tool() + " zipfile deflate " + Quote(made) + " ."));
@@ -254,16 +281,20 @@ TEST_F(PackageFormatsTest, ADictionaryBeyondTheBoundIsRefusedBeforeItIsAllocated
         const char* method;
         std::string cause;
     } rows[] = {
-        {"LZMA", "LZMA", "the package uses a compression method the program cannot read: "
-                         "LZMA with a dictionary of 4095 MB (at most 256 MB)"},
-        {"xz", "XZ", "the package uses a compression method the program cannot read: "
-                     "xz with a dictionary of 4095 MB (at most 256 MB)"},
+        {"LZMA", "LZMA",
+         "the package uses a compression method the program cannot read: "
+         "LZMA with a dictionary of 4095 MB (at most 256 MB)"},
+        {"xz", "XZ",
+         "the package uses a compression method the program cannot read: "
+         "xz with a dictionary of 4095 MB (at most 256 MB)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        ASSERT_NO_FATAL_FAILURE(Make("7zz a -bd -tzip -mm=" + std::string(row.method) + " " + Quote(made) + " ."));
+        ASSERT_NO_FATAL_FAILURE(
+            Make("7zz a -bd -tzip -mm=" + std::string(row.method) + " " + Quote(made) + " ."));
         std::string bytes = ReadFile(made);
-        const size_t data = 30 + static_cast<unsigned char>(bytes[26]) + static_cast<unsigned char>(bytes[28]) +
+        const size_t data = 30 + static_cast<unsigned char>(bytes[26]) +
+                            static_cast<unsigned char>(bytes[28]) +
                             256 * static_cast<unsigned char>(bytes[29]);
         if (std::string(row.method) == "LZMA") {
             bytes.replace(data + 5, 4, "\xFF\xFF\xFF\xFF");

@@ -36,6 +36,8 @@ void ClickIn(soui::SHostWnd* host, const std::string& name) {
 TEST_F(MainWndTest, ImportFromMyPatchesPlacesTheSetInTheGameInItsOrder) {
     OpenMainWindow();
     CAppData& app = CAppData::GetInstance();
+    // The import plans against the whole catalogue, which comes after the first page.
+    ASSERT_TRUE(WaitFor([&] { return !app.m_mapTileTools.empty(); }));
     const fs::path game = m_dirs.path() / "game";
     testsupport::WriteFile(game / "ImagePacks2" / "sprite.NPK", "the game's own");
     app.m_strGameDir = WidePath(game);
@@ -55,6 +57,7 @@ TEST_F(MainWndTest, ImportFromMyPatchesPlacesTheSetInTheGameInItsOrder) {
         if (!mine || imported) return;
         imported = true;
         ClickIn(mine, "btn_import");  // runs the import dialog in this handler
+        if (mine->IsModalRunning()) mine->EndDialog(CMessageDlg::kResultClose);  // the import did not start
     });
     QObject::connect(&answerImport, &QTimer::timeout, [&] {
         CImportSetDlg* dlg = RunningDialog<CImportSetDlg>();

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "MainWndFixture.h"
+#include "deploy/CGameDeployer.h"
+#include "deploy/DeployAfterInstall.h"
 #include "platform/NativePath.h"
 #include "ui/CMessageDlg.h"
 #include "ui/CMyPatchesDlg.h"
@@ -56,6 +58,35 @@ TEST_F(MainWndTest, MyPatchesListsTheOutputFolderAndItsClearIsTheWindowsClear) {
                                               QStringLiteral("Tamsel补丁已经全部清除！")}));
     EXPECT_FALSE(fs::exists(packs / "!!!KZ_a.NPK"));
     EXPECT_TRUE(fs::exists(packs / "sprite.NPK"));
+}
+
+// Once the game is known the window verifies the deployed patches in the
+// background and asks the catalogue for their versions: a patch with a file
+// gone and one at another version than the catalogue's make "我的补丁(2)".
+TEST_F(MainWndTest, TheQuietCheckCountsThePatchesThatNeedAttention) {
+    const fs::path game = m_dirs.path() / "game", data = DeployDataFolder();
+    fs::remove_all(data);  // beside the test program: this test's own ledger
+    testsupport::WriteFile(game / "ImagePacks2" / "sprite.NPK", "the game's own");
+    testsupport::WriteFile(m_dirs.path() / "out" / "a" / "!!!KZ_old.NPK", "an old version");
+    testsupport::WriteFile(m_dirs.path() / "out" / "b" / "!!!KZ_b1.NPK", "b one");
+    testsupport::WriteFile(m_dirs.path() / "out" / "b" / "!!!KZ_b2.NPK", "b two");
+    std::string error;
+    CGameDeployer deployer(data, game);
+    ASSERT_TRUE(deployer.Deploy({1003, "kz_1003", "0", m_dirs.path() / "out" / "a"}, game, error)) << error;
+    // An unknown version is never an update: this one counts for its missing file alone.
+    ASSERT_TRUE(deployer.Deploy({1004, "kz_1004", "", m_dirs.path() / "out" / "b"}, game, error)) << error;
+    fs::remove(game / "ImagePacks2" / "!!!KZ_b2.NPK");
+    platform::Settings settings = platform::Settings::Get();
+    settings.game_dir = game.string();
+    platform::Settings::Set(settings);
+
+    OpenMainWindow();
+    soui::SWindow* button = Find("btn_mypatches");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return button->GetWindowText() == QStringLiteral("我的补丁(2)"); }))
+        << button->GetWindowText().toStdString();
+    m_dlg.reset();
+    fs::remove_all(data);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ protected:
         m_cache = std::make_unique<CAnswerCache>(m_cacheDir / "answers.sqlite", uint64_t(64) << 20);
     }
     void TearDown() override {
+        unsetenv("https_proxy");
         MainWndTest::TearDown();
         m_cache.reset();
         platform::Settings::Set(s_service->Settings());
@@ -48,13 +49,15 @@ protected:
         m_dlg.reset();
         CAppData::GetInstance().Reset();
     }
-    // Nothing listens there: every catalogue request is refused.
+    // The same service behind a proxy that is down: its kept answers stand in.
     static void GoOffline() {
-        platform::Settings settings = s_service->Settings();
-        settings.catalogue_url = "https://127.0.0.1:1";
-        platform::Settings::Set(settings);
+        platform::Settings::Set(s_service->Settings());
+        setenv("https_proxy", "http://127.0.0.1:1", 1);
     }
-    static void GoOnline() { platform::Settings::Set(s_service->Settings()); }
+    static void GoOnline() {
+        unsetenv("https_proxy");
+        platform::Settings::Set(s_service->Settings());
+    }
 
     bool Shows(const std::string& name) {
         soui::SWindow* w = Find(name);
@@ -140,12 +143,45 @@ TEST_F(MainWndOfflineTest, AStartUpWaitShowsNoPlaceholderPagesAndATabClickSupers
     EXPECT_NE(sent.back().find("tagId=42"), std::string::npos) << sent.back();
 }
 
+// What the settings can mend is not offline: the kept page does not stand in,
+// the cause is named and 设置服务器 offered; another service's answers never show.
+TEST_F(MainWndOfflineTest, ASettingsCauseOrAnotherServiceIsNotOffline) {
+    OpenWithCache();
+    Restart();
+    struct Row {
+        const char* name;
+        std::function<void(platform::Settings&)> change;
+        QString state;  // the start of the page state
+        bool offerSettings;
+    };
+    const Row rows[] = {
+        {"ca_file unreadable", [&](platform::Settings& s) { s.ca_file = (m_cacheDir / "no-such-ca.pem").string(); },
+         QStringLiteral("无法加载补丁列表：设置中的 CA 证书文件无法读取："), true},
+        {"another service", [](platform::Settings& s) { s.catalogue_url = "https://127.0.0.1:1"; },
+         QStringLiteral("无法连接补丁服务器：服务器拒绝了连接"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::Settings settings = s_service->Settings();
+        row.change(settings);
+        platform::Settings::Set(settings);
+        OpenWithCache();
+        EXPECT_TRUE(TileIds().empty()) << "no kept answer stands in";
+        EXPECT_TRUE(TextOf("text_pagestate").startsWith(row.state)) << TextOf("text_pagestate").toStdString();
+        EXPECT_EQ(Shows("btn_setserver"), row.offerSettings);
+        EXPECT_FALSE(Shows("text_pagenote") && TextOf("text_pagenote").contains(QStringLiteral("上次的补丁列表")))
+            << TextOf("text_pagenote").toStdString();
+        Restart();
+    }
+}
+
 TEST_F(MainWndOfflineTest, AnOfflineStartWithoutAnswersKeptSaysSoAndRetriesOnRequest) {
     GoOffline();
     OpenWithCache();
     EXPECT_TRUE(TileIds().empty());
     EXPECT_TRUE(Shows("text_pagestate"));
-    EXPECT_EQ(TextOf("text_pagestate"), QStringLiteral("无法连接补丁服务器"));
+    EXPECT_TRUE(TextOf("text_pagestate").startsWith(QStringLiteral("无法连接补丁服务器：无法连接代理服务器 http://127.0.0.1:1")))
+        << TextOf("text_pagestate").toStdString();
     EXPECT_TRUE(Shows("btn_retry"));
     EXPECT_TRUE(Shows("btn_setserver"));
     EXPECT_FALSE(Shows("btn_page1"));
@@ -196,14 +232,14 @@ TEST_F(MainWndOfflineTest, OfflineShowsTheKeptAnswersAndComingBackDropsAGoneTool
     const int32_t first = s_service->catalogue().tools[0].toolInfoId;
     constexpr int32_t kGone = 99999;
     for (const std::string form : {"gameId=1", "gameId=1&isPage=true&pageSize=8&page=1"}) {
-        std::optional<CachedAnswer> kept = m_cache->Find("/front/toolInfo/list", form);
+        std::optional<CachedAnswer> kept = m_cache->Find(CAnswerCache::ServiceKey(s_service->catalogueUrl()), "/front/toolInfo/list", form);
         ASSERT_TRUE(kept) << form;
         std::string body = kept->body;
         const std::string from = "\"toolInfoId\":" + std::to_string(first) + ",";
         const size_t at = body.find(from);
         ASSERT_NE(at, std::string::npos) << body.substr(0, 200);
         body.replace(at, from.size(), "\"toolInfoId\":" + std::to_string(kGone) + ",");
-        ASSERT_TRUE(m_cache->Store("/front/toolInfo/list", form, body));
+        ASSERT_TRUE(m_cache->Store(CAnswerCache::ServiceKey(s_service->catalogueUrl()), "/front/toolInfo/list", form, body));
     }
 
     GoOffline();
@@ -212,7 +248,8 @@ TEST_F(MainWndOfflineTest, OfflineShowsTheKeptAnswersAndComingBackDropsAGoneTool
     shown[0] = kGone;
     EXPECT_EQ(TileIds(), shown);
     ASSERT_TRUE(Shows("text_pagenote"));
-    EXPECT_TRUE(TextOf("text_pagenote").startsWith(QStringLiteral("无法连接补丁服务器，正在显示上次的补丁列表")));
+    EXPECT_TRUE(TextOf("text_pagenote").startsWith(QStringLiteral("无法连接补丁服务器：无法连接代理服务器 http://127.0.0.1:1 (https_proxy)；正在显示上次的补丁列表")))
+        << TextOf("text_pagenote").toStdString();
     EXPECT_TRUE(Shows("btn_page1"));
     EXPECT_FALSE(Shows("text_pagestate"));
     const std::string goneName = CAppData::GetInstance().m_mapTileTools.at(kGone).toolName;
@@ -275,6 +312,8 @@ TEST_F(MainWndOfflineTest, AnOfflineApplyDeliversStoredPackagesAndNamesTheOthers
     ASSERT_TRUE(WaitFor([&] { return answerer.seen.size() >= 2; }, 30000));
     EXPECT_TRUE(answerer.seen[0].text.startsWith(QStringLiteral("离线，无法下载")));
     EXPECT_TRUE(answerer.seen[0].text.contains(QString::fromStdU16String(platform::AnsiToWide(missingName))));
+    EXPECT_TRUE(answerer.seen[0].text.contains(QStringLiteral("无法连接代理服务器 http://127.0.0.1:1")))
+        << "the cause with it: " << answerer.seen[0].text.toStdString();
     EXPECT_EQ(answerer.seen[1].text, QStringLiteral("将NPK文件拖入ImagePacks2 重新进入游戏即可生效"));
     ASSERT_NE(m_dlg->DownloadDlg(), nullptr);
     EXPECT_TRUE(m_dlg->DownloadDlg()->Installer().Failures().empty());

@@ -11,7 +11,7 @@
 
 #include "MainWndFixture.h"
 #include "ModalAnswerer.h"
-#include "catalogue/ServiceFailure.h"
+#include "outcome/Outcome.h"
 #include "support/TempDir.h"
 #include "toolkit/qt/SEdit.h"
 #include "ui/CSettingsDlg.h"
@@ -171,6 +171,26 @@ TEST_F(MainWndSettingsTest, AValueTheEnvironmentSetsIsWrittenAndNamedAsNotInForc
     EXPECT_TRUE(platform::Settings::Get().ReportsOn());
 }
 
+// The window is Chinese: the dialog's own lines say where the game was looked
+// for in Chinese too, naming only settings, folders and programs as they are.
+TEST_F(MainWndSettingsTest, EveryTextOfTheDialogIsChinese) {
+    OpenSettings();
+    for (QWidget* widget : m_settings->findChildren<QWidget*>()) {
+        auto* window = dynamic_cast<soui::SWindow*>(widget);
+        if (!window || !window->isVisible()) continue;
+        const QString text = window->GetWindowText();
+        SCOPED_TRACE(text.toStdString());
+        for (const char* english : {"looked at", "none holds", "game search", "no game entry", "chosen", "wine prefixes"})
+            EXPECT_FALSE(text.contains(QString::fromLatin1(english), Qt::CaseInsensitive));
+    }
+    auto* search = m_settings->FindChildByName2<soui::SWindow>("text_game_search");
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(search->GetWindowText().contains(QStringLiteral("Wine 前缀已查看")) ||
+                search->GetWindowText().contains(QStringLiteral("指定")))
+        << search->GetWindowText().toStdString();
+}
+
 TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
     service::testing::RunningServiceOptions options;
     options.untrustedCert = true;
@@ -180,12 +200,7 @@ TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
 
     const QString url = QString::fromStdString(s_service->catalogueUrl());
     const QString ca = QString::fromStdString(s_service->caFile().string());
-    auto failing = [](ServiceFailureCause cause, int status = 0) {
-        ServiceFailure f;
-        f.cause = cause;
-        f.httpStatus = status;
-        return CSettingsDlg::TestOutcomeText(f);
-    };
+    auto failing = [](const Outcome& outcome) { return CSettingsDlg::TestOutcomeText(outcome); };
     struct Row {
         const char* name;
         QString url;
@@ -193,18 +208,18 @@ TEST_F(MainWndSettingsTest, TheConnectionTestNamesTheCause) {
         const char* fault;
         QString expected;
     } rows[] = {
-        {"the service answers", url, ca, nullptr, failing(ServiceFailureCause::kNone)},
-        {"a trailing slash is fine", url + "/", ca, nullptr, failing(ServiceFailureCause::kNone)},
+        {"the service answers", url, ca, nullptr, failing(Outcome{})},
+        {"a trailing slash is fine", url + "/", ca, nullptr, failing(Outcome{})},
         {"a refused port", QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()), ca, nullptr,
-         failing(ServiceFailureCause::kRefused)},
+         failing(Outcome::Transfer(TransferCode::kRefused, {}))},
         {"an untrusted certificate", QString::fromStdString(untrusted.catalogueUrl()), ca, nullptr,
-         failing(ServiceFailureCause::kCertificateUntrusted)},
-        {"a missing CA file", url, ca + ".missing", nullptr, failing(ServiceFailureCause::kCertificateUntrusted)},
-        {"http:// is refused", "http://" + url.mid(8), ca, nullptr, failing(ServiceFailureCause::kPlainHttpRefused)},
-        {"the service answers an error", url, ca, "error500@/front/gameInfo/list",
-         failing(ServiceFailureCause::kHttpStatus, 500)},
+         failing(Outcome::Tls(TlsCode::kUntrusted, {}))},
+        {"a missing CA file", url, ca + ".missing", nullptr,
+         failing(Outcome::Tls(TlsCode::kCaFileUnusable, {}, (ca + ".missing").toStdString()))},
+        {"http:// is refused", "http://" + url.mid(8), ca, nullptr, failing(Outcome::Address(AddressCode::kNotHttps, {}))},
+        {"the service answers an error", url, ca, "error500@/front/gameInfo/list", failing(Outcome::Http(500, {}))},
         {"the answer is not the service's", url, ca, "badjson@/front/gameInfo/list",
-         failing(ServiceFailureCause::kUnreadableAnswer)},
+         failing(Outcome::Content(ContentCode::kUnreadable, {}))},
     };
     OpenSettings();
     std::set<QString> seen;

@@ -103,7 +103,7 @@ TEST(Settings, ABadValueIsNamedWithItsSourceAndTheBuiltInValueIsUsed) {
         {"codepage", "UTF-16", "\"UTF-16\""},  // iconv knows it, but it does not keep ASCII
         {"deploy_to_game", "yes please", "\"yes please\""},
         {"deploy_to_game", "2", "\"2\""},
-        {"reports", "off", "\"off\""},
+        {"reports", "of", "\"of\""},
         {"catalogue_url", "http://example.test", "\"http://example.test\""},
         {"catalogue_url", "https://", "\"https://\""},
         {"gamepath_url", "example.test:9198", "\"example.test:9198\""},
@@ -175,7 +175,8 @@ TEST(Settings, SwitchesReadTheUsualWordsInAnyCase) {
     };
     const Row rows[] = {{"true", true, true},  {"TRUE", true, true},  {"Yes", true, true},   {"1", true, true},
                         {"false", true, false}, {"No", true, false}, {"0", true, false},   {"", false, false},
-                        {"on", false, false},   {"yes please", false, false}, {" true", false, false}};
+                        {"on", true, true},     {"OFF", true, false}, {"Off", true, false},
+                        {"onn", false, false},  {"yes please", false, false}, {" true", false, false}};
     for (const Row& row : rows) {
         bool value = !row.value;
         EXPECT_EQ(Settings::ParseBoolean(row.text, value), row.parsed) << row.text;

@@ -39,7 +39,10 @@ PatchSet Set(std::initializer_list<const char*> items) {
 // One planned patch as "<id> <action> <from>-><version> <source>[ differs][ pin][ pinned]".
 std::string Describe(const PlannedPatch& p) {
     const char* action = p.action == Action::Add ? "add" : p.action == Action::Change ? "change" : "keep";
-    const char* source = p.source == Source::Deployed ? "deployed" : p.source == Source::Store ? "store" : "catalogue";
+    const char* source = p.source == Source::Deployed   ? "deployed"
+                         : p.source == Source::Store    ? "store"
+                         : p.source == Source::Previous ? "previous"
+                                                        : "catalogue";
     std::ostringstream out;
     out << p.id << " " << action << " " << p.fromVersion << "->" << p.version << " " << source;
     if (p.VersionDiffers()) out << " differs";
@@ -74,7 +77,7 @@ struct PlanCase {
     const char* what;
     PatchSet deployed, imported;
     bool replace;
-    std::map<int32_t, std::set<std::string>> stored;
+    std::map<int32_t, std::set<std::string>> stored;  // also: "prev:<version>" is the ledger's previous one
     std::vector<std::string> patches;  // Describe() of each planned patch
     std::string removed, missing, order;
     bool orderChanges, changesNothing;
@@ -113,13 +116,23 @@ TEST(ImportPlan, WhatIsAddedChangedKeptRemovedAndSkipped) {
         {"merge moves the set's patches over the others", Set({"1", "3"}), Set({"1"}), false, {},
          {"1 keep c1->c1 deployed"}, "", "", "3,1", true, false},
         {"replace with an empty set", Set({"1", "2"}), {}, true, {}, {}, "1,2", "", "", false, false},
+        {"back to the version before the last update", Set({"1@new"}), Set({"1@old"}), false, {{1, {"prev:old"}}},
+         {"1 change new->old previous"}, "", "", "1", false, false},
+        {"the ledger's previous version is not the set's", Set({"1@new"}), Set({"1@older"}), false, {{1, {"prev:old"}}},
+         {"1 change new->c1 catalogue differs"}, "", "", "1", false, false},
     };
     for (const PlanCase& c : cases) {
         ImportInputs in;
         in.deployed = c.deployed;
         in.imported = c.imported;
         in.catalogue = Catalogue();
-        in.stored = c.stored;
+        // Every patch places all.NPK (bytes of its own), so that their order shows in the game.
+        for (const SetPatch& p : c.deployed.patches) in.deployedFiles[p.id] = {{"all.NPK", std::to_string(p.id)}};
+        for (const auto& [id, versions] : c.stored)
+            for (const std::string& version : versions) {
+                if (version.rfind("prev:", 0) == 0) in.previous[id] = version.substr(5);
+                else in.stored[id].insert(version);
+            }
         in.replace = c.replace;
         const ImportPlan plan = PlanImport(in);
         std::vector<std::string> patches;
@@ -161,11 +174,28 @@ TEST(ImportPlan, TheDeploySequenceTouchesNoMoreThanItMust) {
         in.imported = row.imported;
         in.catalogue = Catalogue();
         in.stored = {{2, {"new"}}};
+        for (const SetPatch& p : row.deployed.patches) in.deployedFiles[p.id] = {{"all.NPK", std::to_string(p.id)}};
         in.replace = row.replace;
         const ImportPlan plan = PlanImport(in);
         const std::vector<int32_t> sequence = DeploySequence(plan, row.deployed);
         EXPECT_EQ(Ids(sequence), row.sequence) << row.what;
         EXPECT_EQ(Ids(Deployed(row.deployed, plan, sequence)), Ids(plan.order)) << row.what;
+    }
+}
+
+// Patches that share no file have no order in the game: a set that lists them
+// the other way round changes nothing, and one that shares a file does.
+TEST(ImportPlan, OnlyTheOrderOfPatchesThatShareAFileCounts) {
+    for (bool shared : {false, true}) {
+        ImportInputs in;
+        in.deployed = Set({"1", "2"});
+        in.imported = Set({"2", "1"});
+        in.catalogue = Catalogue();
+        in.deployedFiles = {{1, {{"one.NPK", "a"}, {"x.NPK", "1"}}}, {2, {{"two.NPK", "b"}, {shared ? "X.npk" : "y.NPK", "2"}}}};
+        const ImportPlan plan = PlanImport(in);
+        EXPECT_EQ(plan.orderChanges, shared);
+        EXPECT_EQ(plan.ChangesNothing(), !shared);
+        EXPECT_EQ(Ids(DeploySequence(plan, in.deployed)), shared ? "1" : "");
     }
 }
 

@@ -65,6 +65,8 @@ protected:
         in.deployed = deployed.set;
         in.imported = set;
         in.deployedFiles = deployed.files;
+        in.previous = deployed.previous;
+        in.previousFiles = deployed.previousFiles;
         std::map<int32_t, PluginInfo> packages;
         for (const auto& [id, files] : kPackages) {
             in.catalogue[id] = {"name " + std::to_string(id), "v" + std::to_string(id)};
@@ -133,6 +135,25 @@ TEST_F(ImportStepsTest, ASetTakenOverGivesTheSameBytesAndTheSameSet) {
     }
     EXPECT_EQ(Files("second"), (std::map<std::string, std::string>{{"shared.NPK", "the game's own"}}))
         << "taken over, the set still comes out whole";
+}
+
+// A set that has a patch at the version before its last update takes it back
+// from the ledger's kept bytes, without a package.
+TEST_F(ImportStepsTest, ThePreviousVersionComesBackFromTheLedger) {
+    Deploy("first", 1);
+    const auto before = Files("first");
+    WriteFile(dir / "out" / "pkg1 v2" / "shared.NPK", "one's shared, version 2");
+    std::string error;
+    ASSERT_TRUE(CGameDeployer(Ledger("first"), Game("first")).Update({1, Package(1), "v2", dir / "out" / "pkg1 v2"}, error))
+        << error;
+    ASSERT_NE(Files("first"), before);
+    PatchSet set;
+    set.patches = {{1, "name 1", "v1", false}};
+    fs::remove_all(dir / "out" / Package(1));  // no package of v1 anywhere
+    const ImportOutcome outcome = Import("first", set);
+    EXPECT_TRUE(outcome.failed.empty()) << outcome.error;
+    EXPECT_EQ(Files("first"), before);
+    EXPECT_EQ(Read("first").patches.at(0).version, "v1");
 }
 
 }  // namespace

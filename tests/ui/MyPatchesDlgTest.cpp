@@ -38,6 +38,12 @@ protected:
 
     fs::path Packs() const { return dir / "game" / "ImagePacks2"; }
     fs::path Output(const std::string& name) const { return dir / "dnf_mod" / name; }
+    void Remove(std::set<int32_t> ids) {
+        std::vector<RemovedFile> removed;
+        std::vector<int32_t> notDeployed;
+        std::string error;
+        ASSERT_TRUE(CGameDeployer(dir / "deploy", dir / "game").Remove(ids, removed, notDeployed, error)) << error;
+    }
     void Deploy(int32_t id, const std::string& name) {
         std::string error;
         ASSERT_TRUE(CGameDeployer(dir / "deploy").Deploy({id, name, "1", Output(name)}, dir / "game", error)) << error;
@@ -48,8 +54,9 @@ protected:
         return files;
     }
     void Open() {
-        dlg = std::make_unique<CMyPatchesDlg>(CMyPatchesDlg::Places{dir / "game", dir / "dnf_mod", dir / "deploy"},
-                                              [this] { ++clears; });
+        dlg = std::make_unique<CMyPatchesDlg>(CMyPatchesDlg::Places{dir / "game", dir / "dnf_mod", dir / "deploy", versions, true},
+                                              [this] { ++clears; }, CMyPatchesDlg::SetActions{},
+                                              [this](const std::vector<int32_t>& ids) { handedOver = ids; });
         ASSERT_TRUE(dlg->Create());
         dlg->SendMessage(soui::WM_INITDIALOG);
         dlg->show();
@@ -75,11 +82,28 @@ protected:
         return "absent";
     }
     // Clicks the "移除" of the row of `id` in the deployed list.
-    bool ClickRemove(int32_t id) {
+    bool ClickRemove(int32_t id) { return ClickRowButton("btn_remove", id); }
+    // The button `name` of the row of `id`, when it shows.
+    soui::SWindow* RowButton(const std::string& name, int32_t id) {
+        auto* list = dlg->FindChildByName2<soui::SListView>("lv_deployed");
+        if (!list) return nullptr;
+        for (soui::SWindow* button : list->findChildren<soui::SWindow*>()) {
+            if (button->GetName() != name || !button->isVisible()) continue;
+            const size_t index = button->GetUserData();
+            if (index < dlg->DeployedRows().size() && dlg->DeployedRows()[index].toolId == id) return button;
+        }
+        return nullptr;
+    }
+    const MyPatchRow* Row(int32_t id) const {
+        for (const MyPatchRow& row : dlg->DeployedRows())
+            if (row.toolId == id) return &row;
+        return nullptr;
+    }
+    bool ClickRowButton(const std::string& name, int32_t id) {
         auto* list = dlg->FindChildByName2<soui::SListView>("lv_deployed");
         if (!list) return false;
         for (soui::SWindow* button : list->findChildren<soui::SWindow*>()) {
-            if (button->GetName() != "btn_remove" || !button->isVisible()) continue;
+            if (button->GetName() != name || !button->isVisible()) continue;
             const size_t index = button->GetUserData();
             if (index < dlg->DeployedRows().size() && dlg->DeployedRows()[index].toolId == id) {
                 QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
@@ -91,6 +115,8 @@ protected:
     }
 
     testsupport::TempDir dir;
+    std::map<int32_t, std::string> versions;  // the catalogue's, for the next Open
+    std::vector<int32_t> handedOver;          // what "更新" gave the owner's apply flow
     std::map<std::string, std::string> before;
     std::unique_ptr<CMyPatchesDlg> dlg;
     int clears = 0;
@@ -135,7 +161,7 @@ TEST_F(MyPatchesDlgTest, ListsBothPlacesAndAgreesWithStatusAfterDeployHandEditAn
 }
 
 TEST_F(MyPatchesDlgTest, RemoveRefusesWithoutAGameAndClearRunsTheOwnersFlow) {
-    dlg = std::make_unique<CMyPatchesDlg>(CMyPatchesDlg::Places{{}, dir / "dnf_mod", dir / "deploy"},
+    dlg = std::make_unique<CMyPatchesDlg>(CMyPatchesDlg::Places{{}, dir / "dnf_mod", dir / "deploy", {}, false},
                                           [this] { ++clears; fs::remove(Packs() / "!!!KZ_ui.NPK"); });
     ASSERT_TRUE(dlg->Create());
     dlg->SendMessage(soui::WM_INITDIALOG);
@@ -151,6 +177,49 @@ TEST_F(MyPatchesDlgTest, RemoveRefusesWithoutAGameAndClearRunsTheOwnersFlow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(clears, 1);
     EXPECT_EQ(StateOf(9), "文件缺失") << "the rows are read again after the clear";
+}
+
+// Two patches over one file: the rows name who covers whom, "置顶" swaps them,
+// "修复" puts a changed file back, "固定" pins, and "更新" hands the patch to the
+// owner's apply flow when the catalogue has another version.
+TEST_F(MyPatchesDlgTest, RowsNameOverlapsAndVersionsAndTheirButtonsAct) {
+    WriteFile(Output("kz_11") / "!!!KZ_hair.NPK", "hair of 11");
+    Deploy(11, "kz_11");
+    versions = {{7, "2"}, {11, "1"}};
+    Open();
+    uitest::SaveShot(dlg.get(), "mypatches-overlaps");
+    ASSERT_NE(Row(7), nullptr);
+    EXPECT_TRUE(Row(7)->detail.contains("被 kz_11 覆盖")) << Row(7)->detail.toStdString();
+    EXPECT_TRUE(Row(11)->detail.contains("覆盖了 kz_7")) << Row(11)->detail.toStdString();
+    EXPECT_EQ(StateOf(7), "有新版本 2");
+    EXPECT_EQ(StateOf(11), "正常");
+    EXPECT_EQ(RowButton("btn_top", 11), nullptr) << "on top already";
+    EXPECT_EQ(RowButton("btn_update", 11), nullptr) << "at the catalogue's version";
+    EXPECT_EQ(RowButton("btn_repair", 7), nullptr) << "nothing to repair";
+    EXPECT_EQ(RowButton("btn_rollback", 7), nullptr) << "no previous version";
+
+    ASSERT_TRUE(ClickRowButton("btn_top", 7));
+    EXPECT_EQ(ReadFile(Packs() / "!!!KZ_hair.NPK"), "hair patch");
+    EXPECT_TRUE(Row(11)->detail.contains("被 kz_7 覆盖")) << Row(11)->detail.toStdString();
+
+    WriteFile(Packs() / "!!!KZ_face.NPK", "a game update");
+    dlg->Refresh();
+    EXPECT_EQ(StateOf(7), "已被改动");
+    ASSERT_TRUE(ClickRowButton("btn_repair", 7));
+    EXPECT_EQ(ReadFile(Packs() / "!!!KZ_face.NPK"), "face patch");
+    EXPECT_EQ(StateOf(7), "有新版本 2");
+
+    ASSERT_TRUE(ClickRowButton("btn_pin", 7));
+    EXPECT_TRUE(Row(7)->pinned);
+    EXPECT_EQ(RowButton("btn_update", 7), nullptr) << "a pinned patch is not updated";
+    EXPECT_EQ(RowButton("btn_pin", 7)->GetWindowText(), "取消固定");
+    ASSERT_TRUE(ClickRowButton("btn_pin", 7));
+    EXPECT_FALSE(Row(7)->pinned);
+
+    ASSERT_TRUE(ClickRowButton("btn_update", 7));
+    EXPECT_EQ(handedOver, std::vector<int32_t>{7});
+    Remove({7, 11});
+    EXPECT_EQ(ReadFile(Packs() / "!!!KZ_face.NPK"), "a game update") << "the repair kept the game's newer file";
 }
 
 TEST_F(MyPatchesDlgTest, ADamagedLedgerIsNamedAndListsNothingInTheGame) {

@@ -85,6 +85,7 @@ TEST_F(SetsDlgTest, ShareCopiesTheDeployedSetAndSaveWritesItsFile) {
     expected.patches = {{9, "", "1.9", false}, {7, "清爽界面", "1.7", false}};
     EXPECT_EQ(set, expected) << "the ledger's order, the catalogue's names";
     EXPECT_EQ(dlg.StatusText(), "分享码已复制到剪贴板（2个补丁），发给好友即可导入");
+    uitest::SaveShot(&dlg, "mypatches-shared");
 
     ASSERT_TRUE(uitest::ClickNamed(dlg, "btn_save_set"));
     QCoreApplication::processEvents();
@@ -158,6 +159,7 @@ TEST_F(ImportSetDlgTest, APastedCodeShowsItsPlanAndOnlyAPlanCanBeApplied) {
     EXPECT_NE(plan.find("锁定版本"), std::string::npos) << plan;
     EXPECT_NE(plan.find("跳过　42 已下架（补丁库中已没有这个补丁）"), std::string::npos) << plan;
     EXPECT_EQ(dlg.StatusText(), "将添加或更换 2 个补丁，跳过 1 个已下架的补丁");
+    uitest::SaveShot(&dlg, "importset");
     EXPECT_TRUE(ApplyEnabled(dlg));
 
     const std::string good = EncodeShareCode(set);

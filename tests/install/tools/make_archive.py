@@ -6,6 +6,9 @@
                                            made by the zstd program
   make_archive.py rar5 OUT NAME PATH ...   a RAR 5 archive of stored entries named NAME
                                            with the bytes of PATH ("-" makes a folder)
+  make_archive.py rar4 CHARSET OUT NAME PATH ...
+                                           the same as a RAR 4 archive, whose names are
+                                           stored in CHARSET (as an old WinRAR stores them)
 """
 import os
 import struct
@@ -80,6 +83,25 @@ def pack_rar5(out, pairs):
     open(out, "wb").write(blob)
 
 
+def rar4_block(kind, flags, fields):
+    body = struct.pack("<BHH", kind, flags, 7 + len(fields)) + fields
+    return struct.pack("<H", zlib.crc32(body) & 0xFFFF) + body
+
+
+def pack_rar4(charset, out, pairs):
+    dos_time = (41 << 25) | (3 << 21) | (4 << 16) | (5 << 11) | (6 << 5) | 4
+    blob = b"Rar!\x1a\x07\x00" + rar4_block(0x73, 0, b"\0" * 6)
+    for name, path in zip(pairs[0::2], pairs[1::2]):
+        raw = name.replace("/", "\\").encode(charset)
+        folder = path == "-"
+        data = b"" if folder else open(path, "rb").read()
+        fields = struct.pack("<IIBIIBBHI", len(data), len(data), 2, zlib.crc32(data), dos_time, 20, 0x30, len(raw),
+                             0x10 if folder else 0x20) + raw
+        blob += rar4_block(0x74, 0x8000 | (0xE0 if folder else 0), fields) + data
+    blob += rar4_block(0x7B, 0x4000, b"")
+    open(out, "wb").write(blob)
+
+
 def main(args):
     if args[0] == "zipfile":
         pack_zipfile(args[1], args[2], args[3])
@@ -87,6 +109,8 @@ def main(args):
         pack_zstd(args[1], args[2])
     elif args[0] == "rar5":
         pack_rar5(args[1], args[2:])
+    elif args[0] == "rar4":
+        pack_rar4(args[1], args[2], args[3:])
     else:
         sys.exit(__doc__)
 

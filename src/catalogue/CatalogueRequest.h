@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "outcome/Outcome.h"
+
 struct CatalogueRequest {
     std::string path;  // "/front/..."
     std::string form;  // the joined form fields
@@ -17,4 +19,8 @@ struct CatalogueReply {
     std::string body;          // the answer as received
     CatalogueRequest request;  // what was asked: the answer cache's key
     int64_t cachedAtMs = 0;    // not 0: the body came from the answer cache, which received it then
+    std::string service;       // the base address it was sent to: the answer cache keeps answers per service
+    // How the post ended as a transfer (CHttpClient::outcome). A body from the
+    // cache keeps the cause the service could not give its own for.
+    Outcome outcome;
 };
