@@ -21,7 +21,8 @@ const char* CommandLine::Usage() {
            "      N is milliseconds for delay and slow, the number of requests hit for cut and error500.\n"
            "      Files answer range requests; each is printed as a \"range\" line.\n"
            "      --line simulates a player's line: every answer waits RTT_MS before its first\n"
-           "      byte and its body goes out at KBIT_S kbit/s (e.g. --line 40,50000; 0 turns either off).\n";
+           "      byte (three times on a new connection, for its handshakes) and the bodies share\n"
+           "      KBIT_S kbit/s (e.g. --line 40,50000; 0 turns either off).\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error) {

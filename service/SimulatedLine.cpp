@@ -4,27 +4,40 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "service/FormBody.h"
 
 namespace service {
 
+struct LinePipe {
+    std::mutex lock;
+    std::chrono::steady_clock::time_point busyUntil;  // the last piece reserved ends then
+    std::set<std::string> peers;                      // connections that have had their handshakes
+};
+
+std::shared_ptr<LinePipe> NewLinePipe() { return std::make_shared<LinePipe>(); }
+
 namespace {
 
-// The schedule of one answer: its bytes so far against the time its first went out.
+// The schedule of one answer on the shared line: each piece takes its slot of
+// the line's time after every piece reserved before it, whoever's it was.
 struct Schedule {
-    std::optional<std::chrono::steady_clock::time_point> start;
+    std::shared_ptr<LinePipe> pipe;
     double bytesPerMs = 0;
-    uint64_t sent = 0;
 
     // How long to wait before `bytes` more may go out.
     std::chrono::milliseconds WaitFor(size_t bytes) {
         const auto now = std::chrono::steady_clock::now();
-        if (!start) start = now;
-        const auto due = *start + std::chrono::microseconds(
-                                      static_cast<int64_t>(static_cast<double>(sent + bytes) * 1000.0 / bytesPerMs));
-        sent += bytes;
+        const auto length =
+            std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(bytes) * 1000.0 / bytesPerMs));
+        std::lock_guard<std::mutex> guard(pipe->lock);
+        // An idle line does not bank its time for later.
+        if (pipe->busyUntil < now) pipe->busyUntil = now;
+        pipe->busyUntil += length;
+        const auto due = pipe->busyUntil;
         return due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now) : std::chrono::milliseconds(0);
     }
 };
@@ -48,6 +61,15 @@ bool SimulatedLine::Parse(std::string_view text, SimulatedLine& line) {
     return true;
 }
 
+std::chrono::milliseconds SimulatedLine::FirstByteWait(const std::string& peer) const {
+    bool fresh = false;
+    {
+        std::lock_guard<std::mutex> guard(pipe->lock);
+        fresh = pipe->peers.insert(peer).second;
+    }
+    return std::chrono::milliseconds(roundTripMs * (fresh ? 3 : 1));
+}
+
 void SimulatedLine::PaceBody(httplib::Response& res, const Wait& wait) const {
     if (kbitPerSecond <= 0) return;
     if (!res.content_provider_) {
@@ -62,6 +84,7 @@ void SimulatedLine::PaceBody(httplib::Response& res, const Wait& wait) const {
         };
     }
     auto schedule = std::make_shared<Schedule>();
+    schedule->pipe = pipe;
     schedule->bytesPerMs = kbitPerSecond / 8.0;
     // Pieces of about 10 ms of the line, at least a packet's worth.
     const size_t piece = std::clamp<size_t>(static_cast<size_t>(schedule->bytesPerMs * 10), 1400, 64 * 1024);

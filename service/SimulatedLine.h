@@ -1,10 +1,13 @@
 #pragma once
 // A simulated line between the service and its client, for benchmarks that
 // should see what a player waits for: each answer is held for one round trip
-// before its first byte, and its body is paced at the line's rate. Loopback
-// alone has neither.
+// before its first byte (three on a new connection: the TCP and TLS handshakes
+// come first), and the bodies share the line's rate: answers side by side
+// split it, as they would on a player's one line. Loopback alone has neither.
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace httplib {
@@ -13,9 +16,19 @@ struct Response;
 
 namespace service {
 
+struct LinePipe;
+std::shared_ptr<LinePipe> NewLinePipe();
+
 struct SimulatedLine {
     int roundTripMs = 0;  // 0: no hold
     int kbitPerSecond = 0;  // 0: no pacing
+    // What every answer on this line (and its copies) shares: the time the
+    // line is busy until, and the connections seen.
+    std::shared_ptr<LinePipe> pipe = NewLinePipe();
+
+    // The hold before an answer's first byte on the connection of `peer`
+    // ("address:port"): one round trip, three on a connection not seen before.
+    std::chrono::milliseconds FirstByteWait(const std::string& peer) const;
 
     bool active() const { return roundTripMs > 0 || kbitPerSecond > 0; }
 

@@ -161,7 +161,9 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
         const std::string path = LogicalPath(req.path);
         // The line's round trip comes before anything, as the first byte's wait.
-        if (m_config.line.roundTripMs > 0 && m_faults.Wait(std::chrono::milliseconds(m_config.line.roundTripMs))) return;
+        if (m_config.line.roundTripMs > 0 &&
+            m_faults.Wait(m_config.line.FirstByteWait(req.remote_addr + ":" + std::to_string(req.remote_port))))
+            return;
         const Fault fault = m_faults.Take(path);
         switch (fault.mode) {
             case FaultMode::Delay:

@@ -89,7 +89,9 @@ bool RunningService::Start() {
     config.gamePathPort = m_options.gamePathPort ? 0 : -1;
     config.signingKey = m_options.signingKey;
     config.reportLog = reportLogFile();
-    config.threads = 8;
+    // A thread per open connection: enough for a client that downloads and
+    // reports side by side over kept connections.
+    config.threads = 32;
     config.silentHold = std::chrono::seconds(120);
     config.line = m_options.line;
     m_server = std::make_unique<StandInService>(config);

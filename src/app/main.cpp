@@ -1,4 +1,5 @@
 // kzdnfbox: the patch box's window program.
+#include <csignal>
 #include <QApplication>
 #include <cstdio>
 
@@ -28,11 +29,16 @@ int main(int argc, char** argv) {
     platform::SetAnsiCodePage(platform::Settings::Get().codepage);
 
     // Made before any thread that reports, so that it outlives them.
+    // What this run cannot send waits on disk for the next.
+    // A peer that closes a kept connection must fail that transfer, not end the
+    // program: the TLS layer writes with plain send(), which raises SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    CReportSender::UseProgramSpool();
     CReportSender& reports = CReportSender::GetInstance();
     CSingleInstance instance;
     if (!instance.CheckSingleInstance()) return 0;
     int code = RunApp(instance);
-    // The exit report and whatever waits with it get at most one report's time limit.
+    // The exit report and whatever waits with it get a moment; the rest waits in the spool.
     reports.Shutdown();
     return code;
 }

@@ -303,6 +303,8 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
         if (unopened.outcome.text.empty() || errno != ENOSPC) unopened.outcome.text = "cannot open the file for writing";
         return unopened;
     }
+    // Large pieces: a package reaches the disk in a few hundred writes, not tens of thousands.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
 
     Target target;
     target.curl = handle.get();

@@ -14,6 +14,7 @@
 #include "download/StoredPackages.h"
 #include "env/IsProcessRunning.h"
 #include "env/LocalFolders.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 #include "report/ReportEvents.h"
 #include "selection/ConflictRule.h"
@@ -39,13 +40,18 @@ std::string FindConflicts(const std::vector<int32_t>& ids) {
     return message;
 }
 
-// Drops repeated ids (a tool is switched on once) and checks that each is known.
-int CheckSelection(std::vector<int32_t>& ids, CliConsole& console) {
+// The ids without repeats (a tool is switched on once), in their order.
+std::vector<int32_t> WithoutRepeats(const std::vector<int32_t>& ids) {
     std::vector<int32_t> unique;
     std::set<int32_t> seen;
     for (int32_t id : ids)
         if (seen.insert(id).second) unique.push_back(id);
-    ids = unique;
+    return unique;
+}
+
+// Drops repeated ids and checks that each is known.
+int CheckSelection(std::vector<int32_t>& ids, CliConsole& console) {
+    ids = WithoutRepeats(ids);
     const auto& tools = CAppData::GetInstance().m_mapTileTools;
     std::string unknown;
     for (int32_t id : ids)
@@ -136,8 +142,15 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         console.Error("nothing selected: give the tool ids to apply, joined by \",\" (see the page command)");
         return kExitNothingSelected;
     }
+    // The package downloads find their connections open, made while the
+    // catalogue requests run.
+    if (engine.cacheUse() != CDownloadModule::CacheUse::kOnly)
+        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost() - 1);
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
+    // Both need only the game id: asked at once, read one after the other.
+    engine.PostAhead(
+        {CDownloadModule::AllToolsRequest(), CDownloadModule::StartGameDataRequest(JoinIds(WithoutRepeats(ids)))});
     engine.LoadAllTools();
     if (app.m_mapTileTools.empty()) {
         if (int rc = NoAnswerExit(engine, console)) return rc;

@@ -1,4 +1,5 @@
 // kzdnfbox-cli: the patch box without a window, over the program's own classes.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,9 +79,14 @@ int main(int argc, char** argv) {
     CliConsole console(platform::DebugEcho());
     ShowSettingsProblems(console);
     // Made before the engine, so that it outlives the engine's worker.
+    // What this run cannot send waits on disk for the next.
+    // A peer that closes a kept connection must fail that transfer, not end the
+    // program: the TLS layer writes with plain send(), which raises SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    CReportSender::UseProgramSpool();
     CReportSender& reports = CReportSender::GetInstance();
     int code = RunCommand(options, console);
-    // What is still queued gets at most one report's time limit.
+    // What is still queued gets a moment; the rest waits in the spool.
     reports.Shutdown();
     return code;
 }

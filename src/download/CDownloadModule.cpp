@@ -48,7 +48,65 @@ void FireAsync(soui::EventArgs* e) {
     e->Release();
 }
 
+// "host:port" of an address (lower case as curl gives it), or empty when it has none.
+std::string HostOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return {};
+    std::string host;
+    char* part = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = part;
+        curl_free(part);
+        if (curl_url_get(parsed, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            host += std::string(":") + part;
+            curl_free(part);
+        }
+    }
+    curl_url_cleanup(parsed);
+    return host;
+}
+
+size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+
+// One request without a body to the origin of `url`, to leave its connection in
+// the shared cache; ends early when `stopping` is set.
+void WarmOneConnection(const std::string& origin, const ManualResetEvent* stopping) {
+    platform::CurlHandle curl;
+    if (!curl) return;
+    CURL* h = curl.get();
+    curl.ApplyTrustSettings();
+    curl_easy_setopt(h, CURLOPT_URL, origin.c_str());
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, 15L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<ManualResetEvent*>(stopping));
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<const ManualResetEvent*>(flag)->IsSet() ? 1 : 0;
+    });
+    curl_easy_perform(h);
+}
+
 }  // namespace
+
+// The progress of one running download, told with its task's kind, id and install.
+class TaskProgress : public IDownloadProgressSink {
+public:
+    TaskProgress(CDownloadModule& engine, const DownloadFileTask& task) : m_engine(engine), m_task(task) {}
+    int32_t on_download_progress(int64_t total, int64_t now) override {
+        m_engine.FireProgress(m_task, total, now);
+        return m_engine.IsStopping() ? 1 : 0;
+    }
+
+private:
+    CDownloadModule& m_engine;
+    const DownloadFileTask& m_task;
+};
 
 CDownloadModule& CDownloadModule::get_instance() {
     static CDownloadModule instance;
@@ -58,6 +116,7 @@ CDownloadModule& CDownloadModule::get_instance() {
 CDownloadModule::CDownloadModule()
     : m_failureReporter([](const std::string& name) { ReportInstallResult(name, false); }) {
     SetName("CDownloadModule");
+    m_nPerHost = platform::Settings::Get().DownloadsPerHost();
     // The worker uses these process-wide objects until the engine stops it; made
     // first, they are destroyed after the engine at exit.
     soui::SNotifyCenter::getSingleton();
@@ -71,9 +130,27 @@ CDownloadModule::CDownloadModule()
 
 CDownloadModule::~CDownloadModule() {
     stop();
+    std::vector<std::thread> warmers;
+    {
+        std::lock_guard<std::mutex> guard(m_lockTasks);
+        for (CBaseTask* task : m_tasks) delete task;
+        m_tasks.clear();
+        warmers.swap(m_warmers);
+    }
+    // stop() has set the stop event, which ends a warm-up still in flight.
+    m_hStopEvent.Set();
+    for (std::thread& warmer : warmers) warmer.join();
+}
+
+void CDownloadModule::SetDownloadsPerHost(int width) { m_nPerHost = std::clamp(width, 1, 16); }
+
+void CDownloadModule::WarmConnections(const std::string& url, int count) {
+    const std::string host = HostOf(url);
+    if (host.empty() || !platform::IsHttpsUrl(url)) return;
+    const std::string origin = "https://" + host + "/";
     std::lock_guard<std::mutex> guard(m_lockTasks);
-    for (CBaseTask* task : m_tasks) delete task;
-    m_tasks.clear();
+    for (int i = 0; i < count; ++i)
+        m_warmers.emplace_back([this, origin] { WarmOneConnection(origin, &m_hStopEvent); });
 }
 
 void CDownloadModule::SetFailureReporter(FailureReporter reporter) {
@@ -103,39 +180,71 @@ size_t CDownloadModule::task_count() const {
 
 bool CDownloadModule::is_idle() const {
     std::lock_guard<std::mutex> guard(m_lockTasks);
-    return m_tasks.empty() && !m_bTaskRunning;
+    return m_tasks.empty() && m_nTasksRunning == 0;
 }
 
-CBaseTask* CDownloadModule::TakeTask() {
+CDownloadModule::Running CDownloadModule::TakeTask() {
     std::unique_lock<std::mutex> guard(m_lockTasks);
-    if (m_tasks.empty()) m_taskArrived.wait_for(guard, kIdleWait);
-    if (m_tasks.empty()) return nullptr;
-    CBaseTask* task = m_tasks.front();
-    m_tasks.pop_front();
-    m_bTaskRunning = true;
-    return task;
+    // The first task in order whose host has a lane to spare; the others wait their turn.
+    auto takeable = [&] {
+        return std::find_if(m_tasks.begin(), m_tasks.end(), [&](CBaseTask* task) {
+            if (task->m_nType != TASK_DOWNLOAD_FILE) return true;
+            auto busy = m_hostsBusy.find(HostOf(static_cast<DownloadFileTask*>(task)->m_strUrl));
+            return busy == m_hostsBusy.end() || busy->second < m_nPerHost;
+        });
+    };
+    auto it = takeable();
+    if (it == m_tasks.end()) {
+        m_taskArrived.wait_for(guard, kIdleWait);
+        it = takeable();
+    }
+    if (it == m_tasks.end()) return {};
+    Running running{*it, {}};
+    m_tasks.erase(it);
+    if (running.task->m_nType == TASK_DOWNLOAD_FILE) {
+        running.host = HostOf(static_cast<DownloadFileTask*>(running.task)->m_strUrl);
+        ++m_hostsBusy[running.host];
+    }
+    ++m_nTasksRunning;
+    return running;
 }
 
-void CDownloadModule::TaskDone() {
-    std::lock_guard<std::mutex> guard(m_lockTasks);
-    m_bTaskRunning = false;
+void CDownloadModule::TaskDone(const std::string& host) {
+    {
+        std::lock_guard<std::mutex> guard(m_lockTasks);
+        --m_nTasksRunning;
+        auto busy = m_hostsBusy.find(host);
+        if (busy != m_hostsBusy.end() && --busy->second <= 0) m_hostsBusy.erase(busy);
+    }
+    // A task that waited for this host's lane may go now.
+    m_taskArrived.notify_all();
 }
 
 uint32_t CDownloadModule::run() {
+    // Twice the lanes of one host, so that pictures from another host never
+    // hold the packages up; each host still gets at most m_nPerHost.
+    std::vector<std::thread> lanes;
+    for (int i = 1; i < 2 * m_nPerHost; ++i) lanes.emplace_back([this] { RunLane(); });
+    RunLane();
+    for (std::thread& lane : lanes) lane.join();
+    return 0;
+}
+
+void CDownloadModule::RunLane() {
     // One task per pass; an empty queue waits for the next task.
     while (!IsStopping()) {
-        if (CBaseTask* task = TakeTask()) {
-            if (task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(task));
-            delete task;
-            TaskDone();
-        }
+        Running running = TakeTask();
+        if (!running.task) continue;
+        if (running.task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(running.task));
+        delete running.task;
+        TaskDone(running.host);
     }
-    return 0;
 }
 
 void CDownloadModule::run_task(DownloadFileTask* task) {
     if (task->m_strKind == kKindPicture) m_bNotifyProgress = false;
     else if (task->m_strKind == kKindPackage) m_bNotifyProgress = true;
+    TaskProgress progress(*this, *task);
 
     if (!IsFileUrl(task->m_strUrl)) {
         ReportFailure(*task);
@@ -145,7 +254,7 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
     // A picture is as small as an answer; anything else may be a whole package.
     const BodyLimit limit = task->m_strKind == kKindPicture ? AnswerLimit() : PackageLimit();
-    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath, limit);
+    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath, limit, progress);
     if (result.success) {
         auto* e = new EventKZDownloadSuccess(this);
         e->strKind = task->m_strKind;
@@ -164,7 +273,7 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
 }
 
 DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
-                                                    const BodyLimit& limit) {
+                                                    const BodyLimit& limit, IDownloadProgressSink& progress) {
     DownloadResult result;
     for (int attempt = 0;; ++attempt) {
         DownloadOptions options;
@@ -172,7 +281,7 @@ DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, cons
         options.resume = attempt > 0;
         options.keepPartial = true;
         options.limit = limit;
-        result = DownloadToFile(url, {}, savePath, this, options);
+        result = DownloadToFile(url, {}, savePath, &progress, options);
         if (result.success || IsStopping() || attempt == kRetries) break;
         if (result.code == CURLE_HTTP_RETURNED_ERROR && result.httpStatus == 416) {
             DiscardPartialDownload(savePath);  // the range no longer fits the file: start over
@@ -214,14 +323,24 @@ void CDownloadModule::ReportFailure(const DownloadFileTask& task) {
 }
 
 int32_t CDownloadModule::on_download_progress(int64_t total, int64_t now) {
-    int64_t percent = Percentage(total, now);
-    if (static_cast<uint64_t>(percent) <= 100 && m_bNotifyProgress) {
-        auto* e = new EventKZDownFileProgress(this);
-        e->nProgress = static_cast<int32_t>(percent);
-        e->nBytesNow = now;
-        e->nBytesTotal = total;
-        FireAsync(e);
-    }
+    // A progress without a task: the kind rule of the last task run decides.
+    DownloadFileTask none({}, {}, {}, 0);
+    FireProgress(none, total, now);
     // Going on is the rule; only a stopping engine aborts its transfer.
     return IsStopping() ? 1 : 0;
+}
+
+void CDownloadModule::FireProgress(const DownloadFileTask& task, int64_t total, int64_t now) {
+    // Packages tell their progress, pictures never; another kind follows the last task run.
+    const bool notify = task.m_strKind == kKindPackage || (task.m_strKind != kKindPicture && m_bNotifyProgress);
+    int64_t percent = Percentage(total, now);
+    if (static_cast<uint64_t>(percent) > 100 || !notify) return;
+    auto* e = new EventKZDownFileProgress(this);
+    e->nProgress = static_cast<int32_t>(percent);
+    e->nBytesNow = now;
+    e->nBytesTotal = total;
+    e->strKind = task.m_strKind;
+    e->nId = task.m_nId;
+    e->nInstallId = task.m_nInstallId;
+    FireAsync(e);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The download engine: a queue of tasks served in order by one worker thread,
-// which downloads files and tells the UI thread through the notify center
-// ("kz_downloadprogress", "kz_downloadsuccess"). The same object carries the
+// The download engine: a queue of tasks served in order by a few worker lanes,
+// which download files side by side (at most downloads_per_host at once from one
+// host, over the shared connection cache) and tell the UI thread through the
+// notify center ("kz_downloadprogress", "kz_downloadsuccess"), each event with
+// its task's kind, id and install. The same object carries the
 // catalogue requests and their HTTP client; those run on the calling (UI)
 // thread and never touch the queue.
 //
@@ -17,6 +19,7 @@
 // in failure causes and debugger lines carry no user name or password. Stopping (destruction) aborts a transfer in flight
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/CHttpClient.h"
@@ -57,13 +61,23 @@ public:
     // Takes ownership of `task` and queues it; a task beyond the limit is
     // deleted and logged, the caller is not told. Any thread.
     void add_task(CBaseTask* task);
-    // Number of tasks waiting (not the one running).
+    // Number of tasks waiting (not those running).
     size_t task_count() const;
     // True when no task waits and none runs: every event of the tasks taken so
     // far has been fired.
     bool is_idle() const;
 
-    // Runs one download on the calling thread (the worker, or a test).
+    // How many downloads from one host run at once (1..16); by default the
+    // setting downloads_per_host. Takes effect at the next start().
+    void SetDownloadsPerHost(int width);
+    int DownloadsPerHost() const { return m_nPerHost; }
+
+    // Opens up to `count` connections to the origin of `url` in the shared
+    // connection cache, side by side, without waiting for them, so that the
+    // downloads that follow find them ready. Any thread; a failure costs nothing.
+    void WarmConnections(const std::string& url, int count);
+
+    // Runs one download on the calling thread (a worker lane, or a test).
     void run_task(DownloadFileTask* task);
     int32_t on_download_progress(int64_t total, int64_t now) override;
 
@@ -128,6 +142,14 @@ public:
     std::vector<ToolInfo> ReadToolsByTags(const CatalogueReply& reply);
     void ReadStartGameData(const CatalogueReply& reply);
 
+    // Sends these requests at once, each on a client of its own, and waits for
+    // them all; a whole operation called afterwards with the same request takes
+    // its reply (and leaves m_client as its own post would have) instead of
+    // posting again, with the cache rules of a post of its own. Replies left
+    // over are dropped by the next PostAhead. Only the cache mode kOnly sends
+    // nothing here. Calling thread.
+    void PostAhead(const std::vector<CatalogueRequest>& requests);
+
     // The game-path query of cafe machines on m_client: the game folder, or
     // empty. An answer that names a folder is kept in the cache; one is read
     // from it as for the catalogue requests.
@@ -149,13 +171,21 @@ protected:
     uint32_t run() override;
 
 private:
-    CBaseTask* TakeTask();
-    void TaskDone();
+    struct Running {
+        CBaseTask* task = nullptr;
+        std::string host;
+    };
+    Running TakeTask();
+    void TaskDone(const std::string& host);
+    void RunLane();
+    void FireProgress(const DownloadFileTask& task, int64_t total, int64_t now);
+    friend class TaskProgress;
     DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
-                                       const BodyLimit& limit);
+                                       const BodyLimit& limit, IDownloadProgressSink& progress);
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause, const Outcome& outcome = {});
     CatalogueReply PostCatalogue(const CatalogueRequest& request);
+    bool TakeAhead(const CatalogueRequest& request, CatalogueReply& reply);
     bool AnswerFromCache(CatalogueReply& reply);
     void KeepAnswer(const CatalogueReply& reply) const;
     static void KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply);
@@ -164,9 +194,17 @@ private:
     std::deque<CBaseTask*> m_tasks;
     mutable std::mutex m_lockTasks;
     std::condition_variable m_taskArrived;
-    bool m_bTaskRunning = false;  // guarded by m_lockTasks
-    bool m_bNotifyProgress = false;
+    size_t m_nTasksRunning = 0;              // guarded by m_lockTasks
+    std::map<std::string, int> m_hostsBusy;  // downloads running per host; guarded by m_lockTasks
+    int m_nPerHost = 0;
+    std::atomic<bool> m_bNotifyProgress{false};
+    std::vector<std::thread> m_warmers;  // guarded by m_lockTasks
     FailureReporter m_failureReporter;
     CAnswerCache* m_pAnswerCache = nullptr;
     CacheUse m_eCacheUse = CacheUse::kOff;
+    struct AheadReply {
+        CatalogueReply reply;
+        CHttpClient client;
+    };
+    std::vector<AheadReply> m_ahead;
 };

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "state/CAppData.h"
 #include "cache/AnswerFallBack.h"
@@ -82,9 +83,33 @@ CatalogueReply CDownloadModule::PostCatalogue(const CatalogueRequest& request) {
         if (!AnswerFromCache(reply)) reply.rc = CURLE_COULDNT_CONNECT;
         return reply;
     }
-    CatalogueReply reply = PostCatalogue(m_client, request);
+    CatalogueReply reply;
+    if (!TakeAhead(request, reply)) reply = PostCatalogue(m_client, request);
     if (m_eCacheUse == CacheUse::kFallBack && IsServiceUnreachable(reply.outcome)) AnswerFromCache(reply);
     return reply;
+}
+
+void CDownloadModule::PostAhead(const std::vector<CatalogueRequest>& requests) {
+    m_ahead.clear();
+    if (m_eCacheUse == CacheUse::kOnly) return;
+    m_ahead.resize(requests.size());
+    std::vector<std::thread> posts;
+    for (size_t i = 0; i < requests.size(); ++i)
+        posts.emplace_back([this, i, &requests] {
+            m_ahead[i].reply = PostCatalogue(m_ahead[i].client, requests[i]);
+        });
+    for (std::thread& post : posts) post.join();
+}
+
+bool CDownloadModule::TakeAhead(const CatalogueRequest& request, CatalogueReply& reply) {
+    for (auto it = m_ahead.begin(); it != m_ahead.end(); ++it) {
+        if (it->reply.request.path != request.path || it->reply.request.form != request.form) continue;
+        reply = std::move(it->reply);
+        m_client = it->client;
+        m_ahead.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void CDownloadModule::SetAnswerCache(CAnswerCache* cache, CacheUse use) {

@@ -18,7 +18,6 @@
 
 #include "download/ExtractZip.h"
 #include "download/PackageFolderLock.h"
-#include "platform/AtomicFile.h"
 #include "platform/FileExists.h"
 #include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
@@ -51,8 +50,15 @@ std::optional<std::string> RecordedVersion(const fs::path& packageDir) {
     return text.str();
 }
 
+// Written into the fresh folder before it is swapped into place: the swap makes
+// it whole or absent, so a plain write does (and costs no flush per package).
 bool WriteVersion(const fs::path& packageDir, const std::string& version) {
-    return platform::WriteFileAtomically(packageDir / CPackageStore::kVersionFile, version, 0644);
+    const fs::path file = packageDir / CPackageStore::kVersionFile;
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, version.data(), version.size()) == static_cast<ssize_t>(version.size());
+    if (::close(fd) != 0) ok = false;
+    return ok;
 }
 
 // The process id in a leftover's name ("...-<pid>-<n>"), or 0.
@@ -97,6 +103,19 @@ std::error_code CopyFileBytes(const fs::path& from, const fs::path& to) {
     ::close(in);
     if (::close(out) != 0 && !ec) ec = error();
     return ec;
+}
+
+// The store's file itself under a second name when the folders share a file
+// system (its bytes are written once), else a byte copy.
+std::error_code LinkOrCopy(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) == 0) return {};
+    return CopyFileBytes(from, to);
+}
+
+// Whether a link from `from` can reach `folder`: the same file system.
+bool SameFileSystem(const fs::path& from, const fs::path& folder) {
+    struct stat source{}, target{};
+    return ::stat(from.c_str(), &source) == 0 && ::stat(folder.c_str(), &target) == 0 && source.st_dev == target.st_dev;
 }
 
 bool IsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -192,8 +211,11 @@ PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const
     }
     if (npkFiles.empty()) return PackageOutcome{PackageOutcome::kFailed, "no NPK files in the package"};
     const fs::path target = NativePath(m_outputDir + wideName + u"/");
+    // Links cost no room; copies need their bytes.
     std::string noRoom;
-    if (!platform::HasFreeSpace(target, needBytes, noRoom)) return PackageOutcome{PackageOutcome::kFailed, noRoom};
+    const bool linkable = SameFileSystem(source, NativePath(m_outputDir));
+    if (!linkable && !platform::HasFreeSpace(target, needBytes, noRoom))
+        return PackageOutcome{PackageOutcome::kFailed, noRoom};
     const bool madeTarget = ::mkdir(target.c_str(), 0755) == 0;
     PackageOutcome outcome = ReplaceOutputFiles(npkFiles, target);
     // A failed package leaves the output folder as it found it.
@@ -208,8 +230,8 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
         std::error_code ignored;
         if (it->path().filename().native().starts_with(kPartPrefix)) fs::remove(it->path(), ignored);
     }
-    // Every file is copied under a hidden name first and renamed into place only
-    // when all were copied: the output folder holds the old files or the new ones.
+    // Every file is linked (or copied) under a hidden name first and renamed into
+    // place only when all were: the output folder holds the old files or the new ones.
     std::vector<std::pair<fs::path, fs::path>> staged;  // hidden copy, final name
     auto dropStaged = [&] {
         std::error_code ignored;
@@ -219,7 +241,7 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
         const std::string name = file.filename().native();
         const fs::path partial = target / (kPartPrefix + platform::WideToUtf8(Unique()));
         staged.emplace_back(partial, target / name);
-        std::error_code failed = CopyFileBytes(file, partial);
+        std::error_code failed = LinkOrCopy(file, partial);
         if (failed) {
             dropStaged();
             std::string cause = CauseOf(failed, "cannot copy");
@@ -234,6 +256,9 @@ PackageOutcome CPackageStore::ReplaceOutputFiles(const std::vector<fs::path>& np
             dropStaged();
             return PackageOutcome{PackageOutcome::kFailed, "cannot copy " + final.filename().string()};
         }
+        // A rename between two links of one file (another run delivered the
+        // same store file) does nothing and leaves the hidden name behind.
+        ::unlink(partial.c_str());
     }
     return PackageOutcome{PackageOutcome::kDelivered, {}};
 }

@@ -5,9 +5,12 @@
 // Nothing half-made is ever delivered or reused: an archive is extracted into a
 // hidden folder beside the package's place and swapped into place only when
 // every entry came out whole (CRC and size checked); each NPK file reaches the
-// output folder under a hidden name first and is renamed into place. The
+// output folder under a hidden name first and is renamed into place. An NPK
+// file is written once: the output folder gets a hard link to the store's file
+// where both share a file system, a copy elsewhere. (A new version of the
+// package is a new file in the store, so the link never changes under a player.) The
 // extraction keeps the package limits of the settings (see ExtractPackage),
-// and the NPK copy needs room for its bytes plus the reserve before it starts;
+// and an NPK copy needs room for its bytes plus the reserve before it starts;
 // a failed package leaves the store and the output folder as they were. The
 // catalogue's version is recorded in the package folder, and a package counts
 // as present only with its marker and the version the catalogue names. All work

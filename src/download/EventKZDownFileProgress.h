@@ -1,7 +1,9 @@
 #pragma once
-// Byte progress of the running package download: a percentage 0..100, and
-// the bytes so far of the total (0 while unknown).
+// Byte progress of one running package download: a percentage 0..100, the
+// bytes so far of the total (0 while unknown), and which task it is (kind, id
+// and the install that queued it), since several run at once.
 #include <cstdint>
+#include <string>
 
 #include "toolkit/core/EventArgs.h"
 
@@ -14,4 +16,7 @@ public:
     int32_t nProgress = 0;
     int64_t nBytesNow = 0;
     int64_t nBytesTotal = 0;
+    std::string strKind;
+    int32_t nId = 0;
+    int32_t nInstallId = 0;
 };

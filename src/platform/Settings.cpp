@@ -47,6 +47,8 @@ constexpr uint64_t kDefaultCacheMb = 256;
 // A few pages of tile-sized pictures; about 1.2 MB a page.
 constexpr uint64_t kDefaultIconMemoryMb = 4;
 constexpr uint64_t kDefaultIconFolderMb = 64;
+constexpr int kDefaultDownloadsPerHost = 4;
+constexpr uint64_t kMostDownloadsPerHost = 16;
 // The settings file holds a few lines; one this large is not a settings file.
 constexpr uint64_t kMaxSettingsFileBytes = uint64_t{1} << 20;
 // Beyond this many MB a value is a typo, and the shift to bytes must not overflow.
@@ -64,6 +66,11 @@ uint64_t PositiveNumber(const std::string& text, uint64_t fallback) {
 }
 
 bool IsPositiveNumber(const std::string& text) { return PositiveNumber(text, 0) != 0; }
+
+bool IsDownloadWidth(const std::string& text) {
+    const uint64_t width = PositiveNumber(text, 0);
+    return width >= 1 && width <= kMostDownloadsPerHost;
+}
 
 std::string Folded(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -125,6 +132,7 @@ const ValueRule kValueRules[] = {
     {"cache_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"icon_memory_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
     {"icon_folder_mb", IsPositiveNumber, "a whole number from 1 to 1073741824", false},
+    {"downloads_per_host", IsDownloadWidth, "a whole number from 1 to 16", false},
 };
 
 }  // namespace
@@ -145,6 +153,7 @@ Settings Settings::Defaults() {
     s.cache_mb = std::to_string(kDefaultCacheMb);
     s.icon_memory_mb = std::to_string(kDefaultIconMemoryMb);
     s.icon_folder_mb = std::to_string(kDefaultIconFolderMb);
+    s.downloads_per_host = std::to_string(kDefaultDownloadsPerHost);
     s.deploy_to_game = "false";
     s.reports = "true";
     return s;
@@ -187,6 +196,10 @@ uint64_t Settings::MaxPackageEntries() const {
 uint64_t Settings::CacheBytes() const { return PositiveNumber(cache_mb, kDefaultCacheMb) << 20; }
 uint64_t Settings::IconMemoryBytes() const { return PositiveNumber(icon_memory_mb, kDefaultIconMemoryMb) << 20; }
 uint64_t Settings::IconFolderBytes() const { return PositiveNumber(icon_folder_mb, kDefaultIconFolderMb) << 20; }
+int Settings::DownloadsPerHost() const {
+    return IsDownloadWidth(downloads_per_host) ? static_cast<int>(PositiveNumber(downloads_per_host, 0))
+                                               : kDefaultDownloadsPerHost;
+}
 
 std::string Settings::EnvironmentName(const std::string& key) {
     std::string name = "KZDNFBOX_";
@@ -201,7 +214,8 @@ const std::vector<std::string>& Settings::Keys() {
         "group_number",  "thanks_text",
         "codepage",      "wineprefix",   "registry_file", "game_dir",
         "deploy_to_game", "reports", "max_answer_mb", "max_package_mb", "max_unpacked_mb",
-        "max_package_entries", "cache_mb", "icon_memory_mb", "icon_folder_mb"};
+        "max_package_entries", "cache_mb", "icon_memory_mb", "icon_folder_mb",
+        "downloads_per_host"};
     return keys;
 }
 
@@ -211,7 +225,8 @@ std::string* Settings::Field(const std::string& key) {
                              &group_number,  &thanks_text,
                              &codepage,      &wineprefix,   &registry_file, &game_dir,
                              &deploy_to_game, &reports, &max_answer_mb, &max_package_mb, &max_unpacked_mb,
-                             &max_package_entries, &cache_mb, &icon_memory_mb, &icon_folder_mb};
+                             &max_package_entries, &cache_mb, &icon_memory_mb, &icon_folder_mb,
+                             &downloads_per_host};
     const auto& keys = Keys();
     for (size_t i = 0; i < keys.size(); ++i)
         if (keys[i] == key) return fields[i];

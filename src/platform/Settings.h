@@ -39,6 +39,7 @@ struct Settings {
     std::string cache_mb;            // the answer cache on disk, its log included
     std::string icon_memory_mb;      // decoded icons beyond those on screen and selected
     std::string icon_folder_mb;      // the icon folder on disk
+    std::string downloads_per_host;  // packages downloaded at once from one host
 
     // Where each value came from, by key: "<file>:<line>" or "environment
     // KZDNFBOX_<KEY>"; a key that is not here holds its built-in value.
@@ -67,6 +68,8 @@ struct Settings {
     uint64_t CacheBytes() const;
     uint64_t IconMemoryBytes() const;
     uint64_t IconFolderBytes() const;
+    // 1..16; a bad value means the default, 4.
+    int DownloadsPerHost() const;
 
     // Names of all keys, in the order of the table above.
     static const std::vector<std::string>& Keys();

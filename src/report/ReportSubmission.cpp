@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/CurlHandle.h"
 #include "platform/Settings.h"
@@ -65,19 +66,23 @@ bool PostReport(const std::string& body) {
 }
 
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs,
-                const std::atomic<bool>* abort, std::string* cause) {
+                const std::atomic<bool>* abort, std::string* cause, bool* bodySent, CURL* connection) {
+    if (bodySent) *bodySent = false;
     std::string ignored;
     std::string& why = cause ? *cause : ignored;
     if (target.signingKey.empty() || !IsPlainHost(target.host)) {
         why = target.signingKey.empty() ? "no signing key" : "no usable report host";
         return false;
     }
-    platform::CurlHandle curl;
-    if (!curl) {
+    std::optional<platform::CurlHandle> fresh;
+    if (!connection) fresh.emplace();
+    CURL* h = connection ? connection : fresh->get();
+    if (!h) {
         why = "the transfer library cannot start";
         return false;
     }
-    CURL* h = curl.get();
+    // A handle of the caller's keeps its own connection from one report to the next.
+    if (connection) curl_easy_reset(h);
     const std::string url = "https://" + target.host + "/commonReport/report";
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, std::clamp(timeLimitMs, 1L, kReportTimeLimitMs));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // reports are sent from a thread of their own
@@ -105,5 +110,8 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) why = curl_easy_strerror(rc);
+    curl_off_t uploaded = 0;
+    if (bodySent && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK)
+        *bodySent = rc == CURLE_OK || uploaded >= static_cast<curl_off_t>(body.size());
     return rc == CURLE_OK;
 }

@@ -3,6 +3,8 @@
 // MD5 signature over the body, the service's ids and the signing key.
 // The host and the key are settings ("report_host", "signing_key"); the key is
 // never logged.
+#include <curl/curl.h>
+
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -31,9 +33,14 @@ constexpr long kReportTimeLimitMs = 5000;
 // error (any HTTP status counts as delivered). False, without sending, when the
 // signing key or a usable report host is not set. When `abort` becomes true the
 // transfer ends at once and counts as failed. On failure `cause` (when given)
-// says why in a few words.
+// says why in a few words, and `bodySent` (when given) whether the whole body
+// went out, so that the service may have it although no answer came. With
+// `connection` (a handle of the caller's, used by one thread) the post goes
+// over that handle's own kept connection rather than the process's shared
+// ones, which the downloads then have to themselves.
 bool PostReport(const std::string& body, const ReportTarget& target, long timeLimitMs = kReportTimeLimitMs,
-                const std::atomic<bool>* abort = nullptr, std::string* cause = nullptr);
+                const std::atomic<bool>* abort = nullptr, std::string* cause = nullptr, bool* bodySent = nullptr,
+                CURL* connection = nullptr);
 // The same to the target of the current settings, with the full limit; false,
 // without sending, when the setting "reports" is off.
 bool PostReport(const std::string& body);

@@ -5,11 +5,12 @@
 // calls StartInstall for every apply; the installer calls the owner's
 // IDownloadDlgCallback at most once per install. Neither button hides the
 // window or stops a download: the owner's callback decides. Under the progress
-// bar, "text_bytes" shows the running package's bytes and speed, from the
-// engine's progress events.
+// bar, "text_bytes" shows the set's bytes, speed and time left, and
+// "text_flight" the packages downloading side by side, each with its
+// percentage, from the engine's progress events of the current install.
 #include <cstdint>
 
-#include "download/TransferRate.h"
+#include "download/SetTransfer.h"
 
 #include "download/CPatchInstaller.h"
 #include "download/IDownloadDlgCallback.h"
@@ -28,12 +29,13 @@ public:
     CDownloadDlg(IDownloadDlgCallback* callback, CDownloadModule& engine);
     ~CDownloadDlg() override;
 
-    void StartInstall() { m_installer.StartInstall(); }
-    void OnDownloadSuccess(int32_t nId, int32_t installId) { m_installer.OnDownloadSuccess(nId, installId); }
+    void StartInstall();
+    void OnDownloadSuccess(int32_t nId, int32_t installId);
     void OnDownloadProgress(int32_t nPercent) { m_installer.OnDownloadProgress(nPercent); }
-    // `now` bytes of `total` (0 while unknown) at `atMs` of a steady clock:
-    // "12.3 MB / 40.0 MB · 2.1 MB/s" in "text_bytes".
-    void OnDownloadBytes(int64_t now, int64_t total, int64_t atMs);
+    // Package `id` has `now` bytes of `total` (0 while unknown) at `atMs` of a
+    // steady clock: "12.3 MB / 40.0 MB · 2.1 MB/s · 剩余 0:05" in "text_bytes"
+    // for the whole set, and the package among those in flight.
+    void OnDownloadBytes(int64_t now, int64_t total, int64_t atMs, int32_t id = 0);
     const CPatchInstaller& Installer() const { return m_installer; }
 
     bool _HandleEvent(soui::EventArgs* evt) override;
@@ -55,10 +57,12 @@ protected:
 private:
     void Subscribe();
     bool OnEngineEvent(soui::EventArgs* e);
+    void ShowSet();
 
     soui::SStatic* m_pTextProgress = nullptr;
     soui::SStatic* m_pTextBytes = nullptr;
-    TransferRate m_rate;
+    soui::SStatic* m_pTextFlight = nullptr;
+    SetTransfer m_set;
     soui::SProgress* m_pProgDownload = nullptr;
     CPatchInstaller m_installer;
 };

@@ -106,6 +106,8 @@ const soui::NamedIdEntry kTable[] = {
     {"btn_setserver", 65625},
     // The download window's bytes done, total and speed.
     {"text_bytes", 65626},
+    // The packages in flight, each with its percentage.
+    {"text_flight", 65627},
 };
 
 }  // namespace

@@ -120,6 +120,14 @@ protected:
         for (const Report& r : Reports()) codes.push_back(r.code);
         return codes;
     }
+    // The codes from the `from`th report on, sorted: one run's reports go out
+    // side by side and arrive in any order.
+    std::vector<int> SortedCodesFrom(size_t from) const {
+        std::vector<int> codes = ReportCodes();
+        codes.erase(codes.begin(), codes.begin() + static_cast<long>(std::min(from, codes.size())));
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
 
     service::testing::RunningService svc;
     testsupport::TempDir dir;
@@ -178,8 +186,7 @@ TEST_F(Cli, AppliesASelectionEndToEndAndReusesPresentPackages) {
 
     ProcessResult second = Run({"apply", "1003"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    std::vector<int> all = ReportCodes();
-    EXPECT_EQ(std::vector<int>(all.end() - 2, all.end()), (std::vector<int>{1, 17})) << "present: no download";
+    EXPECT_EQ(SortedCodesFrom(firstCodes.size()), (std::vector<int>{1, 17})) << "present: no download";
 }
 
 TEST_F(Cli, FailedPackagesExitNonZeroWithOneLinePerCause) {
@@ -258,12 +265,12 @@ TEST_F(Cli, ClearsOnlyWithConfirmationAndOnlyPrefixedNpkFiles) {
     EXPECT_EQ(declined.exitCode, 9) << declined.err;
     EXPECT_NE(declined.out.find("!!!KZ_a.NPK"), std::string::npos) << "lists what it would delete";
     EXPECT_EQ(FilesIn(packs).size(), 6u);
-    EXPECT_EQ(ReportCodes(), (std::vector<int>{1008, 1010}));
+    EXPECT_EQ(SortedCodesFrom(0), (std::vector<int>{1008, 1010}));
 
     ProcessResult accepted = Run({"clear", "--yes"});
     EXPECT_EQ(accepted.exitCode, 11) << "the prefixed folder cannot be deleted";
     EXPECT_EQ(FilesIn(packs), (std::set<std::string>{"!!!kz_b.NPK", "sprite_c.NPK", "!!!KZ_e.txt", "!!!KZ_folder.NPK"}));
-    EXPECT_EQ(ReportCodes(), (std::vector<int>{1008, 1010, 1008, 1009, 11}));
+    EXPECT_EQ(SortedCodesFrom(2), (std::vector<int>{11, 1008, 1009}));
 
     fs::remove(packs / "!!!KZ_folder.NPK");
     ProcessResult again = Run({"clear", "--yes"});

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -23,6 +24,12 @@ public:
         : DownloadFileTask(std::move(url), std::move(path), std::move(kind), id) { ++g_liveTasks; }
     ~CountedTask() override { --g_liveTasks; }
 };
+
+// Tasks run side by side, so their events come in any order.
+std::vector<std::string> Sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 std::string Payload(size_t size, int seed) {
     std::string bytes(size, '\0');
@@ -68,12 +75,13 @@ protected:
     std::unique_ptr<CDownloadModule> engine;
 };
 
-TEST_F(EngineDownload, PackagesAndPicturesArriveInOrderWithProgressForPackagesOnly) {
+TEST_F(EngineDownload, OnOneLanePackagesAndPicturesArriveInOrderWithProgressForPackagesOnly) {
     std::string big = Payload(2 * 1024 * 1024, 1), icon = Payload(3000, 2), second = Payload(100000, 3);
     Serve("/p/big.zip", big);
     Serve("/i/icon.png", icon);
     Serve("/p/second.zip", second);
     ASSERT_TRUE(server->Start());
+    engine->SetDownloadsPerHost(1);
     engine->start();
     engine->add_task(new DownloadFileTask(Url("/p/big.zip"), Path("big.zip"), "2", 11));
     engine->add_task(new DownloadFileTask(Url("/i/icon.png"), Path("icon.png"), "1", 12));
@@ -102,6 +110,46 @@ TEST_F(EngineDownload, PackagesAndPicturesArriveInOrderWithProgressForPackagesOn
     EXPECT_TRUE(failures.Names().empty());
 }
 
+TEST_F(EngineDownload, PackagesOfOneHostRunSideBySideUpToTheWidthEachTellingItsOwnProgress) {
+    std::atomic<int> inFlight{0}, mostInFlight{0};
+    const std::string body = Payload(256 * 1024, 7);
+    server->server().Get(R"(/p/slow(\d+)\.zip)", [&, body](const httplib::Request&, httplib::Response& res) {
+        const int now = ++inFlight;
+        for (int seen = mostInFlight; now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        --inFlight;
+        res.set_content(body, "application/zip");
+    });
+    ASSERT_TRUE(server->Start());
+    struct Row {
+        int width;
+        int tasks;
+        int expectedMost;
+    } rows[] = {{3, 6, 3}, {1, 3, 1}, {4, 2, 2}};
+    int32_t id = 100;
+    for (const Row& row : rows) {
+        engine = std::make_unique<CDownloadModule>();
+        engine->SetDownloadsPerHost(row.width);
+        events.successes.clear();
+        events.progressIds.clear();
+        mostInFlight = 0;
+        std::set<int32_t> ids;
+        engine->start();
+        for (int i = 0; i < row.tasks; ++i, ++id) {
+            ids.insert(id);
+            engine->add_task(new DownloadFileTask(Url("/p/slow" + std::to_string(id) + ".zip"),
+                                                  Path("slow" + std::to_string(id) + ".zip"), "2", id));
+        }
+        ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() == static_cast<size_t>(row.tasks); }))
+            << "width " << row.width;
+        EXPECT_EQ(mostInFlight, row.expectedMost) << "width " << row.width;
+        EXPECT_EQ(std::set<int32_t>(events.progressIds.begin(), events.progressIds.end()), ids)
+            << "every package's progress names it";
+        for (int32_t done : ids) EXPECT_EQ(ReadFile(dir / ("slow" + std::to_string(done) + ".zip")), body);
+    }
+}
+
 TEST_F(EngineDownload, AnErrorStatusIsAFailedDownloadAndLeavesNoFile) {
     for (int status : {404, 500}) {
         server->server().Get("/p/" + std::to_string(status) + ".zip", [status](const httplib::Request&, httplib::Response& res) {
@@ -120,7 +168,8 @@ TEST_F(EngineDownload, AnErrorStatusIsAFailedDownloadAndLeavesNoFile) {
     engine->add_task(new DownloadFileTask(Url("/p/500.zip"), Path("old/icon.png"), "1", 5));
     engine->add_task(new DownloadFileTask(Url("/i/good.png"), Path("good.png"), "1", 6));
     ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() + events.failures.size() == 3; }));
-    EXPECT_EQ(events.failures, (std::vector<std::string>{"2:4:the service answered HTTP status 404", "1:5:the service answered HTTP status 500"}));
+    EXPECT_EQ(Sorted(events.failures),
+              Sorted({"2:4:the service answered HTTP status 404", "1:5:the service answered HTTP status 500"}));
     EXPECT_EQ(events.successes, std::vector<std::string>{"1:6"});
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.zip")) << "an error page never becomes the archive";
     EXPECT_EQ(ReadFile(dir / "old" / "icon.png"), "earlier picture") << "nor a cached picture";
@@ -145,6 +194,8 @@ TEST_F(EngineDownload, OnlyHttpsIsSpokenAndEveryOtherAddressIsNamed) {
     }
     ASSERT_TRUE(events.PumpUntil([&] { return events.failures.size() == 4; }));
     EXPECT_TRUE(events.successes.empty());
+    // Side by side, the failures come in any order; each names its own task.
+    std::sort(events.failures.begin(), events.failures.end());
     EXPECT_EQ(events.failures[0], "2:50:http:// addresses are refused; use https:// (" + addresses[0] + ")");
     for (int i = 1; i < 3; ++i)
         EXPECT_EQ(events.failures[i], "2:" + std::to_string(50 + i) + ":" + addresses[i] + " is not an https:// address");
@@ -210,8 +261,8 @@ TEST_F(EngineDownload, AFileOverItsLimitFailsOnceNamingTheLimitAndLeavesNoFile) 
     engine->add_task(new DownloadFileTask(Url("/i/mid.png"), Path("mid.png"), "1", 61));
     engine->add_task(new DownloadFileTask(Url("/p/mid.zip"), Path("mid.zip"), "2", 62));
     ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() + events.failures.size() == 3; }));
-    EXPECT_EQ(events.failures, (std::vector<std::string>{"2:60:the package is larger than 2 MB (max_package_mb)",
-                                                         "1:61:the answer is larger than 1 MB (max_answer_mb)"}));
+    EXPECT_EQ(Sorted(events.failures), Sorted({"2:60:the package is larger than 2 MB (max_package_mb)",
+                                               "1:61:the answer is larger than 1 MB (max_answer_mb)"}));
     EXPECT_EQ(events.successes, std::vector<std::string>{"2:62"}) << "the same size passes as a package";
     EXPECT_EQ(bigRequests, 1) << "a retry would fetch the same bytes";
     EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBig"});
@@ -230,6 +281,8 @@ TEST_F(EngineDownload, ShutdownAbortsTheTransferInFlightAndReleasesWaitingTasks)
     Serve("/p/later.zip", "later");
     ASSERT_TRUE(server->Start());
     PutPackage(40, "pkgEndless");
+    // One lane for the host: the endless download holds it, so the others wait.
+    engine->SetDownloadsPerHost(1);
     engine->start();
     engine->add_task(new CountedTask(Url("/p/endless.zip"), Path("endless.zip"), "2", 40));
     ASSERT_TRUE(events.PumpUntil([&] { return trickles > 3; }));

@@ -32,6 +32,7 @@ public:
     bool OnEvent(soui::EventArgs* e) {
         if (auto* p = dynamic_cast<EventKZDownFileProgress*>(e)) {
             progress.push_back(p->nProgress);
+            progressIds.push_back(p->nId);
             sequence.push_back("p");
         }
         if (auto* s = dynamic_cast<EventKZDownloadSuccess*>(e)) {
@@ -55,6 +56,7 @@ public:
     }
 
     std::vector<int> progress;
+    std::vector<int32_t> progressIds;  // the task of each progress event
     std::vector<std::string> successes;
     std::vector<std::string> sequence;  // "p" per progress event, "kind:id" per success
     std::vector<std::string> failures;  // "kind:id:cause"

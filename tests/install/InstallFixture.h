@@ -3,6 +3,7 @@
 // reports), a fixture registry, the program's folder tree in a temp folder, an
 // owner and a window that record what the installer tells them, and a pump that
 // hands the engine's events to the installer as the main window does.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,7 +56,14 @@ struct SeenReport {
     std::string code;
     std::string detail;
     bool operator==(const SeenReport&) const = default;
+    auto operator<=>(const SeenReport&) const = default;
 };
+
+// Reports are posted side by side and arrive in any order.
+inline std::vector<SeenReport> Sorted(std::vector<SeenReport> reports) {
+    std::sort(reports.begin(), reports.end());
+    return reports;
+}
 
 class InstallTest : public ::testing::Test {
 protected:

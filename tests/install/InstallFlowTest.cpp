@@ -34,7 +34,7 @@ TEST_F(InstallTest, WholeInstallOfPresentAndMissingPackages) {
     EXPECT_EQ(view.texts[0], u"插件下载中...0%(1/4)");
     EXPECT_EQ(view.values[0], 0);
     EXPECT_FALSE(view.lookups[0]);
-    EXPECT_EQ(InstallReports(), (std::vector<SeenReport>{{"14", "kz_1003"}, {"14", "kz_1005"}, {"14", "补丁包_1007"}}))
+    EXPECT_EQ(Sorted(InstallReports()), Sorted({{"14", "kz_1003"}, {"14", "kz_1005"}, {"14", "补丁包_1007"}}))
         << "downloads are queued at once; the present package is reported when delivered";
 
     ASSERT_TRUE(pump->PumpUntil([&] { return !owner.calls.empty(); }));
@@ -142,15 +142,18 @@ TEST_F(InstallTest, LateEventsOfACancelledInstallDoNotCountForTheNextOne) {
     installer.StartInstall();
     installer.OnCancelClicked();
 
-    // The next apply selects one other package, which arrives after the first install's.
+    // The next apply selects one other package; it is downloaded beside the
+    // first install's, which come late.
     SelectTools("1012");
     installer.StartInstall();
     ASSERT_TRUE(pump->PumpUntil([&] { return owner.calls.size() == 2; }));
+    ASSERT_TRUE(pump->PumpUntil([&] { return FileNames(OutputDir("kz_1010")) == NpkNamesOfServedPackage(1010); }))
+        << "its package is still finished on disk";
+    pump->PumpFor(100);
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"cancel", "finish"}));
     EXPECT_TRUE(installer.Failures().empty()) << "the first install's failure is not the second's";
     EXPECT_EQ(installer.Delivered(), std::vector<int32_t>{1012});
     EXPECT_EQ(installer.m_nCurIndex, 2u);
-    EXPECT_EQ(FileNames(OutputDir("kz_1010")), NpkNamesOfServedPackage(1010)) << "its package is still finished on disk";
     EXPECT_EQ(FileNames(OutputDir("kz_1012")), NpkNamesOfServedPackage(1012));
 }
 

@@ -51,7 +51,7 @@ TEST_F(InstallTest, AllPresentFinishesOnceEveryFileIsDelivered) {
     EXPECT_TRUE(installer.Failures().empty());
     EXPECT_EQ(installer.Delivered(), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(idle.task_count(), 0u);
-    EXPECT_EQ(InstallReports(), (std::vector<SeenReport>{{"17", "pkg1"}, {"17", "pkg2"}, {"17", "pkg3"}}));
+    EXPECT_EQ(Sorted(InstallReports()), Sorted({{"17", "pkg1"}, {"17", "pkg2"}, {"17", "pkg3"}}));
 }
 
 TEST_F(InstallTest, AChangedVersionIsFetchedAgain) {
@@ -92,7 +92,8 @@ TEST_F(InstallTest, CountsStatusLineAndOnlyItsOwnPackages) {
     EXPECT_EQ(view.LastText(), u"插件下载中...0%(1/7)");
     std::vector<SeenReport> starts;
     for (int id = 1; id <= 7; ++id) starts.push_back({"14", "p" + std::to_string(id)});
-    EXPECT_EQ(InstallReports(), starts) << "queued in ascending id order";
+    // Reports go out side by side: each queued package is reported once.
+    EXPECT_EQ(Sorted(InstallReports()), Sorted(starts));
 
     installer.OnDownloadProgress(100);
     installer.OnDownloadSuccess(1, first);  // no archive arrived: a failed package, counted all the same
@@ -108,7 +109,10 @@ TEST_F(InstallTest, CountsStatusLineAndOnlyItsOwnPackages) {
     installer.OnDownloadSuccess(999, first);  // not a download of ours: only the count moves
     EXPECT_EQ(view.LastText(), u"插件下载中...47%(3/7)");
     ASSERT_TRUE(WaitForReports(8));
-    EXPECT_EQ(InstallReports().back(), (SeenReport{"18", "p1"})) << "a failed package is reported once, as failed";
+    const auto reports = InstallReports();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"18", "p1"}), 1)
+        << "a failed package is reported once, as failed";
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), SeenReport{"17", "p1"}), 0);
 
     // A second install starts from 0% again, and the first one's events do not count for it.
     installer.StartInstall();

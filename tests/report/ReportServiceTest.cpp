@@ -1,3 +1,4 @@
+#include <algorithm>
 // The reports against the stand-in service, which checks every signature.
 #include <gtest/gtest.h>
 
@@ -28,9 +29,12 @@ TEST(ReportService, AcceptsSignedReportsUnderBothCodePages) {
         ASSERT_TRUE(CReportSender::GetInstance().Flush(std::chrono::seconds(30)));
         auto reports = svc.Reports();
         ASSERT_EQ(reports.size(), before + 2) << codePage;
-        EXPECT_EQ(reports.back().Header("sign"), ReportSignature(reports.back().body, svc.signingKey()));
-        EXPECT_NE(reports.back().body.find("\t1\xE3\x80\x81\xE9\xAC\xBC\xE5\x89\x91\xE5\xA3\xAB\t"), std::string::npos)
-            << codePage;
+        // Posted side by side, the two may arrive in either order.
+        const auto patchOn = std::find_if(reports.begin() + static_cast<long>(before), reports.end(), [](const auto& r) {
+            return r.body.find("\t1\xE3\x80\x81\xE9\xAC\xBC\xE5\x89\x91\xE5\xA3\xAB\t") != std::string::npos;
+        });
+        ASSERT_NE(patchOn, reports.end()) << codePage;
+        EXPECT_EQ(patchOn->Header("sign"), ReportSignature(patchOn->body, svc.signingKey()));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <curl/curl.h>
 
+#include <thread>
+
 #include "service/CommandLine.h"
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
@@ -75,6 +77,48 @@ TEST(SimulatedLine, HoldsEachAnswerARoundTripAndPacesItsBody) {
         EXPECT_GE(paced.totalMs, kRoundTripMs + std::max(0.0, bodyMs) * 0.95) << paced.body.size() << " bytes";
         EXPECT_LT(paced.totalMs, kRoundTripMs + 3 * paced.body.size() / kBytesPerMs + 20000);
     }
+}
+
+// One line for every answer: two bodies side by side take as long as both one
+// after the other, and a new connection pays its two handshake round trips.
+TEST(SimulatedLine, AnswersSideBySideShareTheRateAndANewConnectionPaysItsHandshakes) {
+    service::testing::RunningServiceOptions options;
+    options.line = {kRoundTripMs, kKbitPerSecond};
+    service::testing::RunningService slow(options);
+    ASSERT_TRUE(slow.Start()) << slow.error();
+    const std::string url = slow.catalogueUrl() + "/files/packages/kz_1003.zip";
+    const std::string caFile = slow.caFile().string();
+
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    double firstMs[2] = {0, 0};
+    for (double& ms : firstMs) {
+        body.clear();
+        ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+        curl_off_t firstByte = 0, connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_STARTTRANSFER_TIME_T, &firstByte);
+        curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+        ms = static_cast<double>(firstByte - connected) / 1000.0;
+    }
+    curl_easy_cleanup(curl);
+    EXPECT_GE(firstMs[0], 3 * kRoundTripMs) << "a new connection: handshakes and the answer's round trip";
+    EXPECT_GE(firstMs[1], kRoundTripMs);
+    EXPECT_LT(firstMs[1], 2 * kRoundTripMs) << "the same connection again: one round trip";
+
+    const double aloneMs = Fetch(url, caFile, nullptr).totalMs;
+    Timed side[2];
+    std::thread other([&] { side[1] = Fetch(url, caFile, nullptr); });
+    side[0] = Fetch(url, caFile, nullptr);
+    other.join();
+    ASSERT_EQ(side[0].rc, CURLE_OK);
+    ASSERT_EQ(side[1].rc, CURLE_OK);
+    const double bodyMs = static_cast<double>(body.size()) / kBytesPerMs;
+    EXPECT_GE(std::max(side[0].totalMs, side[1].totalMs), aloneMs + 0.8 * bodyMs)
+        << "two bodies at once take the line's time for both";
 }
 
 TEST(SimulatedLine, ParsesRoundTripAndRate) {

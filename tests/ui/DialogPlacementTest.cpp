@@ -135,14 +135,20 @@ TEST_F(DialogPlacement, DownloadWindowFollowsTheMainWindowAndShowsBytesAndSpeed)
     dlg.OnDownloadBytes(0, 40 * kMiB, 0);
     EXPECT_EQ(bytes(), QStringLiteral("0.0 MB / 40.0 MB"));
     dlg.OnDownloadBytes(kMiB * 123 / 10, 40 * kMiB, 2000);
-    EXPECT_EQ(bytes(), QStringLiteral("12.3 MB / 40.0 MB · 6.1 MB/s"));
+    EXPECT_EQ(bytes(), QStringLiteral("12.3 MB / 40.0 MB · 6.1 MB/s · 剩余 0:05"));
+    auto flight = [&] { return dlg.FindChildByName("text_flight")->GetWindowText(); };
+    EXPECT_EQ(flight(), QStringLiteral("0 30%")) << "a package unknown to the map is named by its id";
+    // A second package beside it: both in flight, the set's bytes the sum.
+    dlg.OnDownloadBytes(0, 20 * kMiB, 2000, 7);
+    EXPECT_EQ(flight(), QStringLiteral("0 30% · 7 0%"));
+    EXPECT_TRUE(bytes().startsWith(QStringLiteral("12.3 MB / 60.0 MB"))) << bytes().toStdString();
     // The engine's progress events reach it through the notify center.
     EventKZDownFileProgress progress(nullptr);
     progress.nProgress = 50;
     progress.nBytesNow = 20 * kMiB;
     progress.nBytesTotal = 40 * kMiB;
     soui::SNotifyCenter::getSingleton().FireEventSync(&progress);
-    EXPECT_TRUE(bytes().startsWith(QStringLiteral("20.0 MB / 40.0 MB"))) << bytes().toStdString();
+    EXPECT_TRUE(bytes().startsWith(QStringLiteral("20.0 MB / 60.0 MB"))) << bytes().toStdString();
 }
 
 }  // namespace

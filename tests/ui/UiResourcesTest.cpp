@@ -258,14 +258,14 @@ TEST(UiResourcesTest, MenuTemplateRoot) {
 
 TEST(NamedIdTableTest, EveryEntryUniqueWithBothRangesContiguous) {
     // 78, the support panel's QR code and thank-you line that the settings fill,
-    // and the caption's 设置 and 我的补丁.
-    ASSERT_EQ(kzui::NamedIdCount(), 92u);
+    // the caption's 设置 and 我的补丁, and the download window's packages in flight.
+    ASSERT_EQ(kzui::NamedIdCount(), 93u);
     const soui::NamedIdEntry* table = kzui::NamedIdTable();
     EXPECT_STREQ(table[0].name, "_name_start");
     EXPECT_EQ(table[0].id, 65535);
     soui::SNamedID ids;
     ids.Init(table, kzui::NamedIdCount());
-    EXPECT_EQ(ids.Count(), 92u);  // names are unique
+    EXPECT_EQ(ids.Count(), 93u);  // names are unique
     for (size_t i = 1; i < kzui::NamedIdCount(); ++i)
         EXPECT_EQ(table[i].id, 65535 + static_cast<int>(i)) << table[i].name;
     for (int i = 0; i < 16; ++i)
