@@ -219,11 +219,15 @@ TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
     EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBroken"});
     EXPECT_TRUE(events.successes.empty());
     EXPECT_EQ(events.failures.size(), 3u) << "every failed task is heard of";
+    // The tasks run side by side, so their lines may interleave: each one
+    // still names its address and its failure.
     std::vector<std::string> lines = capture.Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "下载Url");
-    EXPECT_EQ(lines[1], deadUrl);
-    EXPECT_EQ(lines[2], "下载失败！！！");
+    auto count = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+    EXPECT_EQ(count("下载Url"), 3) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count(deadUrl), 3) << ::testing::PrintToString(lines);
+    EXPECT_EQ(count("下载失败！！！"), 3) << ::testing::PrintToString(lines);
 }
 
 TEST_F(EngineDownload, UnwritableSavePathIsAFailedTransfer) {
