@@ -199,11 +199,15 @@ bool Fail(PatchSet& set, SetReadError& error, SetReadFailure failure, std::strin
 
 }  // namespace
 
-std::string EncodeShareCode(const PatchSet& set) {
+std::string EncodeShareCode(const PatchSet& set) { return PackedShareCode(Pack(set)); }
+
+std::string SealedShareCode(std::string_view body) {
     const std::string head =
-        std::string(kShareCodePrefix) + std::to_string(kShareCodeFormat) + "." + ToBase64Url(Deflate(Pack(set)));
+        std::string(kShareCodePrefix) + std::to_string(kShareCodeFormat) + "." + ToBase64Url(std::string(body));
     return head + "." + CheckDigits(head);
 }
+
+std::string PackedShareCode(const std::string& packed) { return SealedShareCode(Deflate(packed)); }
 
 std::string ShareCodeChecksum(std::string_view head) { return CheckDigits(head); }
 

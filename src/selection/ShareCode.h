@@ -23,9 +23,15 @@ inline constexpr int kShareCodeFormat = 1;
 // The code for `set` (which PatchSetProblem accepts).
 std::string EncodeShareCode(const PatchSet& set);
 
-// The <check> part for `head` (the code up to its last "."). The fuzzer seals
-// the bodies it makes up with it, to reach the unpacking behind the check.
+// The <check> part for `head` (the code up to its last ".").
 std::string ShareCodeChecksum(std::string_view head);
+
+// A code of this format around `body` (bytes as they stand after deflating),
+// sealed with a right checksum; PackedShareCode deflates `packed` first. The
+// fuzzer and the tests seal bodies they make up with these, to reach the
+// unpacking behind the check.
+std::string SealedShareCode(std::string_view body);
+std::string PackedShareCode(const std::string& packed);
 
 // True when `text` (blanks and line breaks aside) starts as a share code does,
 // whatever its version: the import takes such an argument as a code, never as

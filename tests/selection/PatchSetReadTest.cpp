@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <zlib.h>
 
 #include <iostream>
 
@@ -96,33 +95,8 @@ std::string Changed(int at, char with) {
 // A code whose checksum is right, over a body of the caller's choosing.
 std::string Sealed(const std::string& head) { return head + "." + ShareCodeChecksum(head); }
 
-std::string Base64Url(const std::string& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        buffer = (buffer << 8) | c;
-        for (bits += 8; bits >= 6;) out += alphabet[(buffer >> (bits -= 6)) & 0x3f];
-    }
-    if (bits > 0) out += alphabet[(buffer << (6 - bits)) & 0x3f];
-    return out;
-}
-
 // A sealed code whose body is `bytes` deflated: a right checksum over anything.
-std::string SealedPacked(const std::string& bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return Sealed("KZSET1." + Base64Url(out));
-}
+std::string SealedPacked(const std::string& bytes) { return PackedShareCode(bytes); }
 
 TEST(ShareCode, DamagedCutForeignAndNewerCodesAreRefusedWithTheirCause) {
     const std::string good = EncodeShareCode(Sample());
