@@ -20,6 +20,7 @@
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -178,6 +179,9 @@ private:
     Running TakeTask();
     void TaskDone(const std::string& host);
     void RunLane();
+    // Holds a lane's next request a share of the host's answer time after the
+    // last one another lane sent there; true when the engine stops meanwhile.
+    bool SpaceFromOtherLanes(const std::string& host);
     void FireProgress(const DownloadFileTask& task, int64_t total, int64_t now);
     friend class TaskProgress;
     DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
@@ -196,6 +200,7 @@ private:
     std::condition_variable m_taskArrived;
     size_t m_nTasksRunning = 0;              // guarded by m_lockTasks
     std::map<std::string, int> m_hostsBusy;  // downloads running per host; guarded by m_lockTasks
+    std::map<std::string, std::chrono::steady_clock::time_point> m_lastStart;  // per host; guarded by m_lockTasks
     int m_nPerHost = 0;
     std::atomic<bool> m_bNotifyProgress{false};
     std::vector<std::thread> m_warmers;  // guarded by m_lockTasks
