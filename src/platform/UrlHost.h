@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// "host:port" of `url` (lower case as curl gives it, the scheme's port when
+// "host:port" of `url` (in lower case, the scheme's port when
 // none is written), or empty when it has no host.
 std::string UrlHost(const std::string& url);
 
