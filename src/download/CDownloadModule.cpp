@@ -132,8 +132,17 @@ void CDownloadModule::WarmConnections(const std::string& url, int count) {
     if (host.empty() || !platform::IsHttpsUrl(url)) return;
     const std::string origin = "https://" + host + "/";
     std::lock_guard<std::mutex> guard(m_lockTasks);
+    // One warm-up at a time: the one under way opens the connections already.
+    if (m_nWarming > 0) return;
+    // Those of the last warm-up have ended (the window warms at every apply).
+    for (std::thread& warmer : m_warmers) warmer.join();
+    m_warmers.clear();
+    m_nWarming = count;
     for (int i = 0; i < count; ++i)
-        m_warmers.emplace_back([this, origin] { WarmOneConnection(origin, &m_hStopEvent); });
+        m_warmers.emplace_back([this, origin] {
+            WarmOneConnection(origin, &m_hStopEvent);
+            --m_nWarming;
+        });
 }
 
 void CDownloadModule::SetFailureReporter(FailureReporter reporter) {

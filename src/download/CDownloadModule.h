@@ -76,6 +76,7 @@ public:
     // Opens up to `count` connections to the origin of `url` in the shared
     // connection cache, side by side, without waiting for them, so that the
     // downloads that follow find them ready. Any thread; a failure costs nothing.
+    // While a warm-up is under way, another does nothing.
     void WarmConnections(const std::string& url, int count);
 
     // Runs one download on the calling thread (a worker lane, or a test).
@@ -204,6 +205,7 @@ private:
     int m_nPerHost = 0;
     std::atomic<bool> m_bNotifyProgress{false};
     std::vector<std::thread> m_warmers;  // guarded by m_lockTasks
+    std::atomic<int> m_nWarming{0};      // warm-ups not yet ended
     FailureReporter m_failureReporter;
     CAnswerCache* m_pAnswerCache = nullptr;
     CacheUse m_eCacheUse = CacheUse::kOff;
