@@ -158,7 +158,9 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         return kExitServiceAnswer;
     }
     if (int rc = CheckSelection(ids, console)) return rc;
-    for (int32_t id : ids) ReportPatchOn(app.m_mapTileTools[id].toolName);
+    std::vector<std::string> names;
+    for (int32_t id : ids) names.push_back(app.m_mapTileTools[id].toolName);
+    ReportPatchesOn(names);
 
     PrepareLocalFolders();
     engine.QueryStartGameData(JoinIds(ids));

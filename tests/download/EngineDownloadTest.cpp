@@ -215,7 +215,8 @@ TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
     engine->add_task(new DownloadFileTask(deadUrl, Path("dead.png"), "1", 22));  // not in the map
     auto* last = new CountedTask(deadUrl, Path("x.zip"), "2", 23);
     engine->add_task(last);
-    ASSERT_TRUE(events.PumpUntil([] { return g_liveTasks == 0; }));
+    // Side by side, the counted task may end before the others are heard of.
+    ASSERT_TRUE(events.PumpUntil([&] { return g_liveTasks == 0 && events.failures.size() >= 3; }));
     EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBroken"});
     EXPECT_TRUE(events.successes.empty());
     EXPECT_EQ(events.failures.size(), 3u) << "every failed task is heard of";
