@@ -1,3 +1,4 @@
+#include "platform/DebugOutput.h"
 // Applying a selection: the window's apply flow on the terminal.
 #include <algorithm>
 #include <filesystem>
@@ -145,7 +146,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
     // The package downloads find their connections open, made while the
     // catalogue requests run.
     if (engine.cacheUse() != CDownloadModule::CacheUse::kOnly)
-        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost() - 1);
+        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost());
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
     // Both need only the game id: asked at once, read one after the other.
