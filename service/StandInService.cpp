@@ -93,6 +93,15 @@ void StandInService::ConfigureServer(httplib::Server& server, int threads) {
     server.set_keep_alive_max_count(1000);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
+    // Every answer crosses the line, a refused or unknown address's too: a
+    // connection's handshakes are paid by its first answer, whatever it is.
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (m_config.line.roundTripMs <= 0 ||
+            !m_faults.Wait(m_config.line.FirstByteWait(req.remote_addr + ":" + std::to_string(req.remote_port))))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 503;  // the service is stopping
+        return httplib::Server::HandlerResponse::Handled;
+    });
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && !res.content_provider_)
             res.set_content(ErrorAnswer(res.status, res.status == 404 ? "not found" : "request refused").body, kJson);
@@ -160,10 +169,6 @@ void StandInService::Guarded(httplib::Server& server, const std::string& pattern
                              std::function<void(const httplib::Request&, httplib::Response&, const Fault&)> handler) {
     auto wrapped = [this, handler](const httplib::Request& req, httplib::Response& res) {
         const std::string path = LogicalPath(req.path);
-        // The line's round trip comes before anything, as the first byte's wait.
-        if (m_config.line.roundTripMs > 0 &&
-            m_faults.Wait(m_config.line.FirstByteWait(req.remote_addr + ":" + std::to_string(req.remote_port))))
-            return;
         const Fault fault = m_faults.Take(path);
         switch (fault.mode) {
             case FaultMode::Delay:

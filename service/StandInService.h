@@ -83,7 +83,7 @@ private:
     void ServeFile(const httplib::Request& req, httplib::Response& res, const Fault& fault);
     void ServeReport(const httplib::Request& req, httplib::Response& res);
     void ServeControl(const httplib::Request& req, httplib::Response& res);
-    static void ConfigureServer(httplib::Server& server, int threads);
+    void ConfigureServer(httplib::Server& server, int threads);
 
     ServiceConfig m_config;
     CatalogueModel m_model;

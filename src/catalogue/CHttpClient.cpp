@@ -2,6 +2,7 @@
 
 #include "catalogue/TransferFacts.h"
 #include "catalogue/TransferLimits.h"
+#include "platform/AnswerLatency.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
 #include "platform/RedactUrl.h"
@@ -75,6 +76,7 @@ int CHttpClient::Perform(const std::string& url, const std::string* params, std:
     // A Content-Length over the limit ends the request before the body is read.
     if (limit.bytes) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit.bytes));
     CURLcode rc = curl_easy_perform(curl);
+    platform::NoteAnswerLatency(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     responseCode = static_cast<int32_t>(status);

@@ -14,6 +14,7 @@
 
 #include "catalogue/TransferFacts.h"
 #include "outcome/OutcomeWords.h"
+#include "platform/AnswerLatency.h"
 #include "platform/CurlHandle.h"
 #include "platform/RedactUrl.h"
 
@@ -250,6 +251,7 @@ Outcome ResultOutcome(const DownloadResult& result, const Target& target, const 
 DownloadResult Perform(platform::CurlHandle& handle, Target& target, const DownloadOptions& options,
                        const TransferWatch& watch) {
     CURLcode rc = curl_easy_perform(handle.get());
+    platform::NoteAnswerLatency(handle.get());
     const CURLcode performed = rc;
     if (target.stalled) rc = CURLE_OPERATION_TIMEDOUT;
     if (target.tooLarge) rc = CURLE_FILESIZE_EXCEEDED;

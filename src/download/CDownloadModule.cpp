@@ -12,11 +12,13 @@
 #include "download/EventKZDownloadFailure.h"
 #include "download/EventKZDownloadSuccess.h"
 #include "download/IsFileUrl.h"
+#include "platform/AnswerLatency.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
 #include "platform/RedactUrl.h"
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
+#include "platform/UrlHost.h"
 #include "report/ReportEvents.h"
 #include "toolkit/core/SNotifyCenter.h"
 
@@ -47,25 +49,6 @@ int64_t Percentage(int64_t total, int64_t now) {
 void FireAsync(soui::EventArgs* e) {
     soui::SNotifyCenter::getSingleton().FireEventAsync(e);
     e->Release();
-}
-
-// "host:port" of an address (lower case as curl gives it), or empty when it has none.
-std::string HostOf(const std::string& url) {
-    CURLU* parsed = curl_url();
-    if (!parsed) return {};
-    std::string host;
-    char* part = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-        host = part;
-        curl_free(part);
-        if (curl_url_get(parsed, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            host += std::string(":") + part;
-            curl_free(part);
-        }
-    }
-    curl_url_cleanup(parsed);
-    return host;
 }
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
@@ -161,12 +144,21 @@ CDownloadModule::~CDownloadModule() {
 void CDownloadModule::SetDownloadsPerHost(int width) { m_nPerHost = std::clamp(width, 1, 16); }
 
 void CDownloadModule::WarmConnections(const std::string& url, int count) {
-    const std::string host = HostOf(url);
+    const std::string host = platform::UrlHost(url);
     if (host.empty() || !platform::IsHttpsUrl(url)) return;
     const std::string origin = "https://" + host + "/";
     std::lock_guard<std::mutex> guard(m_lockTasks);
+    // One warm-up at a time: the one under way opens the connections already.
+    if (m_nWarming > 0) return;
+    // Those of the last warm-up have ended (the window warms at every apply).
+    for (std::thread& warmer : m_warmers) warmer.join();
+    m_warmers.clear();
+    m_nWarming = count;
     for (int i = 0; i < count; ++i)
-        m_warmers.emplace_back([this, origin] { WarmOneConnection(origin, &m_hStopEvent); });
+        m_warmers.emplace_back([this, origin] {
+            WarmOneConnection(origin, &m_hStopEvent);
+            --m_nWarming;
+        });
 }
 
 void CDownloadModule::SetFailureReporter(FailureReporter reporter) {
@@ -205,7 +197,7 @@ CDownloadModule::Running CDownloadModule::TakeTask() {
     auto takeable = [&] {
         return std::find_if(m_tasks.begin(), m_tasks.end(), [&](CBaseTask* task) {
             if (task->m_nType != TASK_DOWNLOAD_FILE) return true;
-            auto busy = m_hostsBusy.find(HostOf(static_cast<DownloadFileTask*>(task)->m_strUrl));
+            auto busy = m_hostsBusy.find(platform::UrlHost(static_cast<DownloadFileTask*>(task)->m_strUrl));
             return busy == m_hostsBusy.end() || busy->second < m_nPerHost;
         });
     };
@@ -218,7 +210,7 @@ CDownloadModule::Running CDownloadModule::TakeTask() {
     Running running{*it, {}};
     m_tasks.erase(it);
     if (running.task->m_nType == TASK_DOWNLOAD_FILE) {
-        running.host = HostOf(static_cast<DownloadFileTask*>(running.task)->m_strUrl);
+        running.host = platform::UrlHost(static_cast<DownloadFileTask*>(running.task)->m_strUrl);
         ++m_hostsBusy[running.host];
     }
     ++m_nTasksRunning;
@@ -251,10 +243,33 @@ void CDownloadModule::RunLane() {
     while (!IsStopping()) {
         Running running = TakeTask();
         if (!running.task) continue;
+        if (!running.host.empty() && SpaceFromOtherLanes(running.host)) {
+            // Stopping: the task is dropped like the waiting ones.
+            delete running.task;
+            TaskDone(running.host);
+            continue;
+        }
         if (running.task->m_nType == TASK_DOWNLOAD_FILE) run_task(static_cast<DownloadFileTask*>(running.task));
         delete running.task;
         TaskDone(running.host);
     }
+}
+
+bool CDownloadModule::SpaceFromOtherLanes(const std::string& host) {
+    // Lanes that start together wait out each round trip together while the
+    // line idles; a lane a share of the round trip behind the last one keeps
+    // it busy. One lane alone, or a host that answers at once, waits for nothing.
+    const auto gap = platform::AnswerLatency(host) / m_nPerHost;
+    std::chrono::steady_clock::time_point start;
+    {
+        std::lock_guard<std::mutex> guard(m_lockTasks);
+        const auto now = std::chrono::steady_clock::now();
+        auto& last = m_lastStart[host];
+        start = m_hostsBusy[host] > 1 ? std::max(now, last + gap) : now;
+        last = start;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(start - std::chrono::steady_clock::now());
+    return wait.count() > 0 && SleepUnlessStopping(static_cast<int>(wait.count()));
 }
 
 void CDownloadModule::run_task(DownloadFileTask* task) {

@@ -20,6 +20,7 @@
 // through the progress sink and deletes the tasks still waiting; a transfer
 // aborted that way is not reported as failed.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,7 @@ public:
     // Opens up to `count` connections to the origin of `url` in the shared
     // connection cache, side by side, without waiting for them, so that the
     // downloads that follow find them ready. Any thread; a failure costs nothing.
+    // While a warm-up is under way, another does nothing.
     void WarmConnections(const std::string& url, int count);
 
     // Runs one download on the calling thread (a worker lane, or a test).
@@ -179,6 +181,9 @@ private:
     Running TakeTask();
     void TaskDone(const std::string& host);
     void RunLane();
+    // Holds a lane's next request a share of the host's answer time after the
+    // last one another lane sent there; true when the engine stops meanwhile.
+    bool SpaceFromOtherLanes(const std::string& host);
     void FireProgress(const DownloadFileTask& task, int64_t total, int64_t now);
     friend class TaskProgress;
     // `follower`, when given, gives up at the first retry.
@@ -199,9 +204,11 @@ private:
     std::condition_variable m_taskArrived;
     size_t m_nTasksRunning = 0;              // guarded by m_lockTasks
     std::map<std::string, int> m_hostsBusy;  // downloads running per host; guarded by m_lockTasks
+    std::map<std::string, std::chrono::steady_clock::time_point> m_lastStart;  // per host; guarded by m_lockTasks
     int m_nPerHost = 0;
     std::atomic<bool> m_bNotifyProgress{false};
     std::vector<std::thread> m_warmers;  // guarded by m_lockTasks
+    std::atomic<int> m_nWarming{0};      // warm-ups not yet ended
     FailureReporter m_failureReporter;
     CAnswerCache* m_pAnswerCache = nullptr;
     CacheUse m_eCacheUse = CacheUse::kOff;

@@ -27,6 +27,7 @@
 #include "mainwnd/CMainDlg.h"
 #include "mainwnd/CStartUpCatalogue.h"
 #include "mainwnd/PageBarLayout.h"
+#include "platform/Settings.h"
 #include "platform/TextCodec.h"
 
 using namespace soui;
@@ -274,6 +275,10 @@ void CMainDlg::RefreshCatalogue() {
 void CMainDlg::RequestPackages(const std::vector<int32_t>& ids) {
     std::string joined;
     for (int32_t id : ids) joined += (joined.empty() ? "" : ",") + std::to_string(id);
+    // The package downloads find their connections open, made while the answer comes.
+    CDownloadModule& engine = CDownloadModule::get_instance();
+    if (engine.cacheUse() != CDownloadModule::CacheUse::kOnly)
+        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost() - 1);
     m_pCatalogue->Post(CCatalogueWorker::kPackages, CDownloadModule::StartGameDataRequest(joined),
                        [this, ids](const CatalogueReply& reply) { OnPackagesAnswer(reply, ids); });
     ShowWaiting();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/AnswerLatency.h"
 #include "platform/CurlHandle.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProgramDir.h"
 #include "platform/Settings.h"
+#include "platform/UrlHost.h"
 
 namespace {
 
@@ -99,9 +101,12 @@ void CReportSender::Shutdown(std::chrono::milliseconds limit) {
         m_bHasDeadline = true;
         m_deadline = std::chrono::steady_clock::now() + limit;
         // The spool's reports wait for the next run; of the queue, what one round
-        // of the lanes can take gets the moment, the rest waits in the spool.
+        // of the lanes can take gets the moment, the rest waits in the spool. On
+        // a line whose answers take a round trip, a report not yet on its way
+        // would hold the exit for one: the whole queue waits in the spool.
         m_bSpoolWaiting = false;
-        while (m_spool && m_queue.size() > static_cast<size_t>(kPostsAtOnce)) {
+        const size_t mayGo = AnswersQuickly() ? static_cast<size_t>(kPostsAtOnce) : 0;
+        while (m_spool && m_queue.size() > mayGo) {
             left.push_back(std::move(m_queue.back()));
             m_queue.pop_back();
         }
@@ -124,6 +129,13 @@ void CReportSender::Shutdown(std::chrono::milliseconds limit) {
     size_t kept = 0;
     for (const Item& item : left) kept += m_spool->Keep(item.body);
     platform::OutputDebugStringA("exit: " + std::to_string(kept) + " reports kept for the next start");
+}
+
+bool CReportSender::AnswersQuickly() const {
+    // The queue's own target, else the settings' (every item names the same one in practice).
+    const ReportTarget target = !m_queue.empty() && m_queue.front().target ? *m_queue.front().target
+                                                                            : ReportTarget::FromSettings();
+    return platform::AnswerLatency(platform::UrlHost("https://" + target.host + "/")) <= kQuickAnswer;
 }
 
 size_t CReportSender::WaitingCount() const {

@@ -7,7 +7,8 @@
 //
 // With a spool (ReportSpool), nothing is lost to a full queue or to the exit:
 // a report past the queue's bound goes to the spool; at exit the first
-// kPostsAtOnce waiting reports get a short moment (kExitWait), then what is
+// kPostsAtOnce waiting reports get a short moment (kExitWait) when the service
+// answers quickly (none on a slower line), then what is
 // still waiting, and a post cut off before its whole body went out, goes to
 // the spool. The next run's
 // sender posts first (a spooled report that fails goes back to it). A post
@@ -44,6 +45,8 @@ public:
     static constexpr int kPostsAtOnce = 4;
     static constexpr size_t kOrderedBacklog = 8;
     static constexpr std::chrono::milliseconds kExitWait{300};
+    // A service that answers within this is quick enough to be waited for at exit.
+    static constexpr std::chrono::milliseconds kQuickAnswer{15};
 
     // The program's sender, made on first use and shut down at exit; its spool
     // is in the state folder ($XDG_STATE_HOME/kzdnfbox/reports) when
@@ -96,6 +99,8 @@ private:
     bool MayTake(int lane) const;
     void Post(Item& item, long limit, CURL* connection);
     void KeepForLater(const Item& item);
+    // The report host's answers come within kQuickAnswer (under m_lock).
+    bool AnswersQuickly() const;
     // After a post: the first failure of a run says so once.
     void NoteOutcome(bool sent, const std::string& cause);
     long TimeLimitFor(std::chrono::steady_clock::time_point now) const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/AnswerLatency.h"
 #include "platform/CurlHandle.h"
 #include "platform/Settings.h"
 
@@ -109,6 +110,7 @@ bool PostReport(const std::string& body, const ReportTarget& target, long timeLi
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     const CURLcode rc = curl_easy_perform(h);
+    platform::NoteAnswerLatency(h);
     if (rc != CURLE_OK) why = curl_easy_strerror(rc);
     curl_off_t uploaded = 0;
     if (bodySent && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK)

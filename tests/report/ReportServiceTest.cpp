@@ -8,6 +8,7 @@
 #include "report/ReportSubmission.h"
 #include "service/testing/RunningService.h"
 #include "support/FakeMachine.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -92,3 +93,49 @@ TEST(ReportService, AWrongKeyIsRefusedButStillDelivered) {
 }
 
 }  // namespace
+
+// On a line whose answers take a round trip, waiting reports would hold the
+// exit for one: they wait in the spool at once, and the next start sends each.
+TEST(ReportService, OnASlowLineTheExitLeavesWaitingReportsToTheSpool) {
+    service::testing::RunningServiceOptions options;
+    options.line = {300, 0};
+    service::testing::RunningService svc(options);
+    ASSERT_TRUE(svc.Start()) << svc.error();
+    testsupport::FakeMachine machine;
+    machine.ChangeSettings([&](platform::Settings& s) {
+        platform::Settings served = svc.Settings();
+        s.report_host = served.report_host;
+        s.signing_key = served.signing_key;
+        s.ca_file = served.ca_file;
+    });
+    testsupport::TempDir spoolDir;
+    const auto spool = spoolDir.path() / "reports";
+    constexpr int kWaiting = 6;
+    {
+        CReportSender sender(spool);
+        // One answer tells how long the service takes.
+        sender.Enqueue("first\t", ReportTarget::FromSettings());
+        ASSERT_TRUE(sender.Flush(std::chrono::seconds(30)));
+        for (int i = 0; i < kWaiting; ++i) sender.Enqueue("waiting " + std::to_string(i) + "\t", ReportTarget::FromSettings());
+        const auto start = std::chrono::steady_clock::now();
+        sender.Shutdown();
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Those already on their way get their moment; the rest are kept.
+        const size_t kept = sender.SpooledCount(), arrived = svc.Reports().size() - 1;
+        EXPECT_EQ(kept + arrived, static_cast<size_t>(kWaiting)) << "none lost";
+        EXPECT_GE(kept, static_cast<size_t>(kWaiting - CReportSender::kPostsAtOnce));
+        EXPECT_LT(took, std::chrono::milliseconds(300) + CReportSender::kExitWait);
+    }
+    {
+        CReportSender next(spool);
+        ASSERT_TRUE(next.Flush(std::chrono::seconds(30)));
+        EXPECT_EQ(next.SpooledCount(), 0u);
+    }
+    std::vector<std::string> bodies;
+    for (const auto& report : svc.Reports()) bodies.push_back(report.body);
+    std::sort(bodies.begin(), bodies.end());
+    std::vector<std::string> expected = {"first\t"};
+    for (int i = 0; i < kWaiting; ++i) expected.push_back("waiting " + std::to_string(i) + "\t");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(bodies, expected) << "each once";
+}

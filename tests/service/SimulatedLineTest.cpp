@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "platform/AnswerLatency.h"
+#include "platform/UrlHost.h"
 #include "service/CommandLine.h"
 #include "service/testing/RunningService.h"
 #include "support/TempDir.h"
@@ -64,7 +66,7 @@ TEST(SimulatedLine, HoldsEachAnswerARoundTripAndPacesItsBody) {
         const std::string* form;
     };
     for (Row row : {Row{"/front/toolInfo/list", &wholeCatalogue}, Row{"/files/packages/kz_1003.zip", nullptr},
-                    Row{"/front/gameInfo/list", &wholeCatalogue}}) {
+                    Row{"/front/gameInfo/list", &wholeCatalogue}, Row{"/no/such/address", nullptr}}) {
         SCOPED_TRACE(row.path);
         const Timed expected = Fetch(plain.catalogueUrl() + row.path, plain.caFile().string(), row.form);
         const Timed paced = Fetch(slow.catalogueUrl() + row.path, slow.caFile().string(), row.form);
@@ -135,6 +137,44 @@ TEST(SimulatedLine, ParsesRoundTripAndRate) {
         EXPECT_NE(error.find("RTT_MS,KBIT_S"), std::string::npos) << bad;
     }
     EXPECT_NE(std::string(service::CommandLine::Usage()).find("--line RTT_MS,KBIT_S"), std::string::npos);
+}
+
+// The answer time the download lanes space their requests by: the least seen
+// from a host, a kept connection's round trip rather than a new one's
+// handshakes; a transfer that got no answer tells nothing.
+TEST(SimulatedLine, TheLeastAnswerTimeOfAHostIsItsRoundTrip) {
+    service::testing::RunningServiceOptions options;
+    options.line = {kRoundTripMs, 0};
+    service::testing::RunningService slow(options);
+    ASSERT_TRUE(slow.Start()) << slow.error();
+    const std::string url = slow.catalogueUrl() + "/files/packages/kz_1003.zip";
+    const std::string host = platform::UrlHost(url);
+    EXPECT_EQ(platform::AnswerLatency(host).count(), 0) << "nothing seen yet";
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, slow.caFile().c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(curl_easy_perform(curl), CURLE_OK);
+        platform::NoteAnswerLatency(curl);
+    }
+    curl_easy_cleanup(curl);
+    const auto seen = std::chrono::duration_cast<std::chrono::milliseconds>(platform::AnswerLatency(host));
+    EXPECT_GE(seen.count(), kRoundTripMs);
+    EXPECT_LT(seen.count(), 2 * kRoundTripMs) << "the second answer, on the kept connection";
+
+    // Nothing listens there: no answer, no time.
+    CURL* refused = curl_easy_init();
+    const std::string nowhere = "https://127.0.0.1:1/";
+    curl_easy_setopt(refused, CURLOPT_URL, nowhere.c_str());
+    EXPECT_NE(curl_easy_perform(refused), CURLE_OK);
+    platform::NoteAnswerLatency(refused);
+    curl_easy_cleanup(refused);
+    EXPECT_EQ(platform::AnswerLatency(platform::UrlHost(nowhere)).count(), 0);
+    EXPECT_EQ(platform::UrlHost("https://Example.COM/x"), "example.com:443");
+    EXPECT_EQ(platform::UrlHost("not an address"), "");
 }
 
 }  // namespace
