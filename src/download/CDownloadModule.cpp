@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "archive/ZipStreamFollower.h"
 #include "state/CAppData.h"
 #include "catalogue/DownloadToFile.h"
 #include "download/EventKZDownFileProgress.h"
@@ -76,8 +77,6 @@ void WarmOneConnection(const std::string& origin, const ManualResetEvent* stoppi
     curl_easy_perform(h);
 }
 
-}  // namespace
-
 // Passes a download's progress on and wakes the follower that unpacks the
 // bytes already on disk.
 class FollowedProgress : public IDownloadProgressSink {
@@ -92,6 +91,8 @@ private:
     IDownloadProgressSink& m_inner;
     ZipStreamFollower& m_follower;
 };
+
+}  // namespace
 
 // The progress of one running download, told with its task's kind, id and install.
 class TaskProgress : public IDownloadProgressSink {
