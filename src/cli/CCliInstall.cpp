@@ -1,7 +1,6 @@
 #include "cli/CCliInstall.h"
 
 #include <chrono>
-#include <thread>
 
 #include "download/CDownloadModule.h"
 #include "download/EventKZDownFileProgress.h"
@@ -35,6 +34,12 @@ CCliInstall::~CCliInstall() {
 
 bool CCliInstall::Run() {
     auto& center = soui::SNotifyCenter::getSingleton();
+    // An event wakes the loop at once: a package's next step waits for no tick.
+    center.SetDispatcher([this] {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_wakeAsked = true;
+        m_woken.notify_one();
+    });
     m_engine.start();
     m_installer.StartInstall();
     while (!m_finished && !m_cancelled) {
@@ -42,8 +47,11 @@ bool CCliInstall::Run() {
         bool idle = m_engine.is_idle() && m_installer.IsIdle();
         center.RunPending();
         if (m_finished || m_cancelled || (idle && m_installer.IsIdle())) break;
-        std::this_thread::sleep_for(kPumpInterval);
+        std::unique_lock<std::mutex> guard(m_wakeLock);
+        m_woken.wait_for(guard, kPumpInterval, [this] { return m_wakeAsked; });
+        m_wakeAsked = false;
     }
+    center.SetDispatcher(nullptr);
     m_console.EndStatus();
     return m_finished;
 }

@@ -3,7 +3,9 @@
 // It stands where the download window and the main window stand: it receives
 // the engine's events from the notify center (pumped on this thread), forwards
 // them to the installer and draws the status line as a progress bar.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ private:
     std::u16string m_status;
     int32_t m_percent = 0;
     std::string m_lastDrawn;
+    std::mutex m_wakeLock;
+    std::condition_variable m_woken;
+    bool m_wakeAsked = false;  // an event was queued since the last pump; guarded by m_wakeLock
     std::string m_lastStep;
     int32_t m_lastQuarter = -1;
     bool m_finished = false;

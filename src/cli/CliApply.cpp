@@ -1,3 +1,4 @@
+#include "platform/DebugOutput.h"
 // Applying a selection: the window's apply flow on the terminal.
 #include <algorithm>
 #include <filesystem>
@@ -145,7 +146,7 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
     // The package downloads find their connections open, made while the
     // catalogue requests run.
     if (engine.cacheUse() != CDownloadModule::CacheUse::kOnly)
-        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost() - 1);
+        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost());
     if (int rc = ConnectCatalogue(engine, console)) return rc;
     CAppData& app = CAppData::GetInstance();
     // Both need only the game id: asked at once, read one after the other.
@@ -158,7 +159,9 @@ int ApplySelection(CDownloadModule& engine, const CliOptions& options, CliConsol
         return kExitServiceAnswer;
     }
     if (int rc = CheckSelection(ids, console)) return rc;
-    for (int32_t id : ids) ReportPatchOn(app.m_mapTileTools[id].toolName);
+    std::vector<std::string> names;
+    for (int32_t id : ids) names.push_back(app.m_mapTileTools[id].toolName);
+    ReportPatchesOn(names);
 
     PrepareLocalFolders();
     engine.QueryStartGameData(JoinIds(ids));

@@ -94,18 +94,57 @@ private:
 
 }  // namespace
 
-// The progress of one running download, told with its task's kind, id and install.
+// The progress of one running download, told with its task's kind, id and
+// install; and, once the rest of its body will have come within its host's
+// answer time, its lane's place is given up early (see NoteEndingSoon).
 class TaskProgress : public IDownloadProgressSink {
 public:
-    TaskProgress(CDownloadModule& engine, const DownloadFileTask& task) : m_engine(engine), m_task(task) {}
+    TaskProgress(CDownloadModule& engine, const DownloadFileTask& task)
+        : m_engine(engine), m_task(task), m_host(platform::UrlHost(task.m_strUrl)) {}
+    ~TaskProgress() override { NoteEnding(false); }
+    TaskProgress(const TaskProgress&) = delete;
+    TaskProgress& operator=(const TaskProgress&) = delete;
+
     int32_t on_download_progress(int64_t total, int64_t now) override {
         m_engine.FireProgress(m_task, total, now);
+        NoteEnding(EndsWithinAnswerTime(total, now));
         return m_engine.IsStopping() ? 1 : 0;
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Counted from the request, its wait for the first byte included: bytes
+    // come in bursts, and a burst's own speed would promise too much.
+    bool EndsWithinAnswerTime(int64_t total, int64_t now) {
+        if (now < m_lastNow) {  // a new attempt starts over
+            m_since = Clock::now();
+            m_bytesSince = now;
+        }
+        m_lastNow = now;
+        if (total <= 0 || now <= m_bytesSince || now >= total) return false;
+        const auto latency = platform::AnswerLatency(m_host);
+        if (latency.count() == 0) return false;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_since);
+        // The rest at the rate seen so far.
+        const double restMicros = static_cast<double>(total - now) * static_cast<double>(elapsed.count()) /
+                                  static_cast<double>(now - m_bytesSince);
+        return restMicros <= static_cast<double>(latency.count());
+    }
+
+    void NoteEnding(bool ending) {
+        if (ending == m_ending || m_host.empty()) return;
+        m_ending = ending;
+        m_engine.NoteEndingSoon(m_host, ending);
+    }
+
     CDownloadModule& m_engine;
     const DownloadFileTask& m_task;
+    const std::string m_host;
+    bool m_ending = false;
+    Clock::time_point m_since = Clock::now();
+    int64_t m_bytesSince = 0;
+    int64_t m_lastNow = 0;
 };
 
 CDownloadModule& CDownloadModule::get_instance() {
@@ -198,8 +237,12 @@ CDownloadModule::Running CDownloadModule::TakeTask() {
     auto takeable = [&] {
         return std::find_if(m_tasks.begin(), m_tasks.end(), [&](CBaseTask* task) {
             if (task->m_nType != TASK_DOWNLOAD_FILE) return true;
-            auto busy = m_hostsBusy.find(platform::UrlHost(static_cast<DownloadFileTask*>(task)->m_strUrl));
-            return busy == m_hostsBusy.end() || busy->second < m_nPerHost;
+            const std::string host = platform::UrlHost(static_cast<DownloadFileTask*>(task)->m_strUrl);
+            auto busy = m_hostsBusy.find(host);
+            if (busy == m_hostsBusy.end()) return true;
+            // One request at a time may go ahead of a download that is ending.
+            const bool ending = m_hostsEnding.count(host) > 0;
+            return busy->second < m_nPerHost + (ending ? 1 : 0);
         });
     };
     auto it = takeable();
@@ -254,6 +297,17 @@ void CDownloadModule::RunLane() {
         delete running.task;
         TaskDone(running.host);
     }
+}
+
+void CDownloadModule::NoteEndingSoon(const std::string& host, bool ending) {
+    {
+        std::lock_guard<std::mutex> guard(m_lockTasks);
+        int& count = m_hostsEnding[host];
+        count += ending ? 1 : -1;
+        if (count <= 0) m_hostsEnding.erase(host);
+    }
+    // A lane that waits for this host's place may go now.
+    if (ending) m_taskArrived.notify_all();
 }
 
 bool CDownloadModule::SpaceFromOtherLanes(const std::string& host) {

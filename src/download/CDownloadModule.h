@@ -184,6 +184,11 @@ private:
     // Holds a lane's next request a share of the host's answer time after the
     // last one another lane sent there; true when the engine stops meanwhile.
     bool SpaceFromOtherLanes(const std::string& host);
+    // A download of `host` whose rest comes within the host's answer time
+    // gives its place up early, so that the next request's first byte comes
+    // as its last: at most downloads_per_host bodies come at once, and the
+    // line does not idle a round trip between them.
+    void NoteEndingSoon(const std::string& host, bool ending);
     void FireProgress(const DownloadFileTask& task, int64_t total, int64_t now);
     friend class TaskProgress;
     // `follower`, when given, gives up at the first retry.
@@ -205,6 +210,7 @@ private:
     size_t m_nTasksRunning = 0;              // guarded by m_lockTasks
     std::map<std::string, int> m_hostsBusy;  // downloads running per host; guarded by m_lockTasks
     std::map<std::string, std::chrono::steady_clock::time_point> m_lastStart;  // per host; guarded by m_lockTasks
+    std::map<std::string, int> m_hostsEnding;  // downloads per host that end within its answer time; guarded by m_lockTasks
     int m_nPerHost = 0;
     std::atomic<bool> m_bNotifyProgress{false};
     std::vector<std::thread> m_warmers;  // guarded by m_lockTasks

@@ -1,5 +1,7 @@
 #include "download/CInstallWorker.h"
 
+#include <algorithm>
+
 #include "download/EventKZPackageDone.h"
 #include "toolkit/core/SNotifyCenter.h"
 
@@ -7,7 +9,10 @@ CInstallWorker::CInstallWorker() {
     SetName("CInstallWorker");
     // Made first, the notify center outlives this worker at exit.
     soui::SNotifyCenter::getSingleton();
-    m_thread = std::thread(&CInstallWorker::Run, this);
+    // Packages are delivered side by side: each has its own folders and lock,
+    // and a set of small ones waits less on the disk's round trips.
+    const unsigned width = std::clamp(std::thread::hardware_concurrency(), 1u, kMostAtOnce);
+    for (unsigned i = 0; i < width; ++i) m_threads.emplace_back(&CInstallWorker::Run, this);
 }
 
 CInstallWorker::~CInstallWorker() {
@@ -17,7 +22,7 @@ CInstallWorker::~CInstallWorker() {
         m_jobs.clear();
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& thread : m_threads) thread.join();
 }
 
 void CInstallWorker::Submit(Job job) {
@@ -30,7 +35,7 @@ void CInstallWorker::Submit(Job job) {
 
 bool CInstallWorker::IsIdle() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_jobs.empty() && !m_busy;
+    return m_jobs.empty() && m_running == 0;
 }
 
 void CInstallWorker::Run() {
@@ -40,7 +45,7 @@ void CInstallWorker::Run() {
         if (m_stopping) return;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        m_busy = true;
+        ++m_running;
         guard.unlock();
 
         CPackageStore store(job.storeDir, job.outputDir);
@@ -56,6 +61,6 @@ void CInstallWorker::Run() {
         e->Release();
 
         guard.lock();
-        m_busy = false;
+        --m_running;
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The installer's disk work off the UI thread: one thread takes package jobs in
-// order, runs CPackageStore::Deliver and fires "kz_packagedone" through the
-// notify center, so that the window keeps painting while a large package is
-// extracted. Destruction finishes the job in hand and drops the waiting ones
-// (the store leaves no half-made package either way).
+// The installer's disk work off the UI thread: a few threads (one per core, at
+// most kMostAtOnce) take package jobs in order, each runs CPackageStore::Deliver
+// and fires "kz_packagedone" through the notify center, so that the window
+// keeps painting while a large package is extracted. Jobs side by side may end
+// in another order. Destruction finishes the jobs in hand and drops the waiting
+// ones (the store leaves no half-made package either way).
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "catalogue/PluginInfo.h"
 #include "download/CPackageStore.h"
@@ -18,6 +20,8 @@
 
 class CInstallWorker : public soui::SObjectImpl<soui::IObject> {
 public:
+    static constexpr unsigned kMostAtOnce = 4;
+
     CInstallWorker();
     ~CInstallWorker();
     CInstallWorker(const CInstallWorker&) = delete;
@@ -40,7 +44,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<Job> m_jobs;
-    bool m_busy = false;
+    int m_running = 0;
     bool m_stopping = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };

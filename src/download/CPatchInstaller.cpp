@@ -1,5 +1,6 @@
 #include "download/CPatchInstaller.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "state/CAppData.h"
@@ -175,7 +176,9 @@ void CPatchInstaller::OnPackageDone(int32_t nId, int32_t installId, const std::s
         PackageFailed(nId, name, cause);
         return;
     }
-    m_delivered.push_back(nId);
+    // In the install's order (by id), whichever ended first: what follows may
+    // place them in this order.
+    m_delivered.insert(std::upper_bound(m_delivered.begin(), m_delivered.end(), nId), nId);
     PackageFinished();
 }
 

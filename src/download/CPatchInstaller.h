@@ -63,7 +63,8 @@ public:
     void OnCancelClicked();
     void OnCloseClicked();
 
-    // The packages of the current install that failed, and those delivered, so far.
+    // The packages of the current install that failed, and those delivered (by
+    // id, the order they are installed in), so far.
     const std::vector<FailedPackage>& Failures() const { return m_failures; }
     const std::vector<int32_t>& Delivered() const { return m_delivered; }
     // True when no package of any install is still being downloaded or delivered.

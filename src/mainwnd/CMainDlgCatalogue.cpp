@@ -278,7 +278,7 @@ void CMainDlg::RequestPackages(const std::vector<int32_t>& ids) {
     // The package downloads find their connections open, made while the answer comes.
     CDownloadModule& engine = CDownloadModule::get_instance();
     if (engine.cacheUse() != CDownloadModule::CacheUse::kOnly)
-        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost() - 1);
+        engine.WarmConnections(platform::Settings::Get().catalogue_url, engine.DownloadsPerHost());
     m_pCatalogue->Post(CCatalogueWorker::kPackages, CDownloadModule::StartGameDataRequest(joined),
                        [this, ids](const CatalogueReply& reply) { OnPackagesAnswer(reply, ids); });
     ShowWaiting();

@@ -100,12 +100,12 @@ void CReportSender::Shutdown(std::chrono::milliseconds limit) {
         if (m_bStopping) return;
         m_bHasDeadline = true;
         m_deadline = std::chrono::steady_clock::now() + limit;
-        // The spool's reports wait for the next run; of the queue, what one round
-        // of the lanes can take gets the moment, the rest waits in the spool. On
-        // a line whose answers take a round trip, a report not yet on its way
-        // would hold the exit for one: the whole queue waits in the spool.
+        // The spool's reports wait for the next run; of the queue, what a few
+        // quick rounds of the lanes can take gets the moment, the rest waits in
+        // the spool. On a line whose answers take a round trip, a report not yet
+        // on its way would hold the exit for one: the whole queue waits there.
         m_bSpoolWaiting = false;
-        const size_t mayGo = AnswersQuickly() ? static_cast<size_t>(kPostsAtOnce) : 0;
+        const size_t mayGo = AnswersQuickly() ? kExitBatch : 0;
         while (m_spool && m_queue.size() > mayGo) {
             left.push_back(std::move(m_queue.back()));
             m_queue.pop_back();

@@ -7,7 +7,7 @@
 //
 // With a spool (ReportSpool), nothing is lost to a full queue or to the exit:
 // a report past the queue's bound goes to the spool; at exit the first
-// kPostsAtOnce waiting reports get a short moment (kExitWait) when the service
+// kExitBatch waiting reports get a short moment (kExitWait) when the service
 // answers quickly (none on a slower line), then what is
 // still waiting, and a post cut off before its whole body went out, goes to
 // the spool. The next run's
@@ -44,6 +44,8 @@ public:
     static constexpr size_t kMaxWaitingReports = 256;
     static constexpr int kPostsAtOnce = 4;
     static constexpr size_t kOrderedBacklog = 8;
+    // What four rounds of the lanes take at exit on a quick line.
+    static constexpr size_t kExitBatch = 4 * kPostsAtOnce;
     static constexpr std::chrono::milliseconds kExitWait{300};
     // A service that answers within this is quick enough to be waited for at exit.
     static constexpr std::chrono::milliseconds kQuickAnswer{15};
@@ -77,7 +79,7 @@ public:
     // has failed), or `limit` has passed; true when nothing is left. Any thread
     // but a posting one.
     bool Flush(std::chrono::milliseconds limit);
-    // Exit: gives the queue (with a spool, its first kPostsAtOnce reports) at
+    // Exit: gives the queue (with a spool, its first kExitBatch reports) at
     // most `limit` in all, then cuts the posts in flight and ends the threads;
     // what is left goes to the spool (or is dropped without one).
     void Shutdown(std::chrono::milliseconds limit = kExitWait);

@@ -1,6 +1,7 @@
 #include "report/ReportEvents.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/Settings.h"
 #include "platform/TextCodec.h"
@@ -56,17 +57,40 @@ std::string EncodeReportBody(const std::u16string& line) {
     return platform::WideToUtf8(platform::AnsiToWide(ansi));
 }
 
+namespace {
+
+// The machine's identity as every report carries it, read at the moment.
+struct ReportIdentity {
+    std::string cafeId, macAddress, machineId;
+
+    static ReportIdentity Read() {
+        ReportIdentity identity;
+        if (IsCafeClientInstalled()) identity.cafeId = ReadCafeBarId();
+        ReadMacAddress(identity.macAddress);
+        identity.machineId = LoadOrCreateUniqueGuid();
+        return identity;
+    }
+
+    void Queue(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail) const {
+        std::string body = EncodeReportBody(BuildReportLine(cafeId, machineId, macAddress, action, code, gameName, detail));
+        if (CReportSender* sender = CReportSender::GetInstanceIfAlive())
+            sender->Enqueue(std::move(body), ReportTarget::FromSettings());
+    }
+};
+
+}  // namespace
+
 void ReportEvent(int32_t action, int32_t code, const std::u16string& gameName, const std::u16string& detail) {
     // Off means nothing at all: no identity is read, no machine id is made.
     if (!platform::Settings::Get().ReportsOn()) return;
-    std::string cafeId;
-    if (IsCafeClientInstalled()) cafeId = ReadCafeBarId();
-    std::string macAddress;
-    ReadMacAddress(macAddress);
-    std::string machineId = LoadOrCreateUniqueGuid();
-    std::string body = EncodeReportBody(BuildReportLine(cafeId, machineId, macAddress, action, code, gameName, detail));
-    if (CReportSender* sender = CReportSender::GetInstanceIfAlive())
-        sender->Enqueue(std::move(body), ReportTarget::FromSettings());
+    ReportIdentity::Read().Queue(action, code, gameName, detail);
+}
+
+void ReportPatchesOn(const std::vector<std::string>& toolNames) {
+    if (!platform::Settings::Get().ReportsOn() || toolNames.empty()) return;
+    // One reading of the identity for the whole selection: the same moment.
+    const ReportIdentity identity = ReportIdentity::Read();
+    for (const std::string& name : toolNames) identity.Queue(kUserAction, 1, kGameName, PatchDetail(name));
 }
 
 void ReportAppStart() { ReportEvent(kStart, 0, u"", u""); }

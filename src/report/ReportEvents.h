@@ -6,6 +6,7 @@
 // Texts given to the senders are narrow texts in the ANSI code page.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The report line for one event, with the identity values given.
 std::u16string BuildReportLine(const std::string& cafeId, const std::string& machineId, const std::string& macAddress,
@@ -25,6 +26,8 @@ void ReportJoinGroup();
 void ReportClick(int32_t code);
 void ReportClearDone();
 void ReportPatchOn(const std::string& toolName);
+// ReportPatchOn for each of a selection turned on at once, in its order.
+void ReportPatchesOn(const std::vector<std::string>& toolNames);
 void ReportPatchOff(const std::string& toolName);
 void ReportSearch(const std::string& text);
 void ReportDownloadStart(const std::string& name);

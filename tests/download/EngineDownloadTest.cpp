@@ -1,8 +1,11 @@
 // The engine against a loopback HTTPS server: real transfers, real files.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -150,6 +153,54 @@ TEST_F(EngineDownload, PackagesOfOneHostRunSideBySideUpToTheWidthEachTellingItsO
     }
 }
 
+// On a host that takes a while to answer, a lane's next request goes out while
+// the body before it is still coming, so that its answer's wait overlaps the
+// transfer; a host never heard from gets no such head start.
+TEST_F(EngineDownload, TheNextRequestGoesOutWhileTheLastBodyIsEnding) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAnswerWait = std::chrono::milliseconds(200);
+    constexpr int kPieces = 8;
+    std::mutex lock;
+    std::map<std::string, Clock::time_point> arrived, bodyEnded;
+    const std::string piece = Payload(16 * 1024, 3);
+    server->server().Get(R"(/p/paced(\d+)\.zip)", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            arrived[req.path] = Clock::now();
+        }
+        std::this_thread::sleep_for(kAnswerWait);
+        const std::string path = req.path;
+        res.set_content_provider(piece.size() * kPieces, "application/zip",
+                                 [&, path](size_t offset, size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                                     sink.write(piece.data(), piece.size());
+                                     if (offset + piece.size() >= piece.size() * kPieces) {
+                                         std::lock_guard<std::mutex> guard(lock);
+                                         bodyEnded[path] = Clock::now();
+                                     }
+                                     return true;
+                                 });
+    });
+    ASSERT_TRUE(server->Start());
+    engine->SetDownloadsPerHost(1);
+    engine->start();
+    for (int32_t id = 300; id < 303; ++id)
+        engine->add_task(new DownloadFileTask(Url("/p/paced" + std::to_string(id) + ".zip"),
+                                              Path("paced" + std::to_string(id) + ".zip"), "2", id));
+    ASSERT_TRUE(events.PumpUntil([&] { return events.successes.size() == 3; }, 30));
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_EQ(arrived.size(), 3u);
+    EXPECT_GE(arrived["/p/paced301.zip"], bodyEnded["/p/paced300.zip"])
+        << "the first answer tells how long the host takes; until then requests wait their turn";
+    EXPECT_LT(arrived["/p/paced302.zip"], bodyEnded["/p/paced301.zip"]) << "the request went ahead of the body's end";
+    EXPECT_GE(arrived["/p/paced302.zip"], arrived["/p/paced301.zip"] + kAnswerWait) << "but not before the body came";
+    for (int32_t id = 300; id < 303; ++id) {
+        std::string expected;
+        for (int i = 0; i < kPieces; ++i) expected += piece;
+        EXPECT_EQ(ReadFile(dir / ("paced" + std::to_string(id) + ".zip")), expected);
+    }
+}
+
 TEST_F(EngineDownload, AnErrorStatusIsAFailedDownloadAndLeavesNoFile) {
     for (int status : {404, 500}) {
         server->server().Get("/p/" + std::to_string(status) + ".zip", [status](const httplib::Request&, httplib::Response& res) {
@@ -215,7 +266,8 @@ TEST_F(EngineDownload, FailedTransferReportsThePackageAndLogsTheAddress) {
     engine->add_task(new DownloadFileTask(deadUrl, Path("dead.png"), "1", 22));  // not in the map
     auto* last = new CountedTask(deadUrl, Path("x.zip"), "2", 23);
     engine->add_task(last);
-    ASSERT_TRUE(events.PumpUntil([] { return g_liveTasks == 0; }));
+    // Side by side, the counted task may end before the others are heard of.
+    ASSERT_TRUE(events.PumpUntil([&] { return g_liveTasks == 0 && events.failures.size() >= 3; }));
     EXPECT_EQ(failures.Names(), std::vector<std::string>{"pkgBroken"});
     EXPECT_TRUE(events.successes.empty());
     EXPECT_EQ(events.failures.size(), 3u) << "every failed task is heard of";

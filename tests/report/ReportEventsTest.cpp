@@ -112,6 +112,20 @@ TEST_F(ReportEvents, EverySenderCarriesItsActionCodeGameAndDetail) {
     }
 }
 
+// A selection turned on at once gives each patch the very line it would get alone, in order.
+TEST_F(ReportEvents, ASelectionTurnedOnAtOnceGivesOneLinePerPatchInOrder) {
+    UseCodePage("CP936");
+    const std::string alone = BodyOf([] { ReportPatchOn(kWarriorGbk); });
+    RawTlsServer& server = StartServer(RawTlsServer::Mode::Answer, RawTlsServer::StatusResponse(200, "OK"));
+    ReportPatchesOn({kWarriorGbk, "X", kWarriorGbk});
+    ReportPatchesOn({});
+    ASSERT_TRUE(DrainReports());
+    std::vector<std::string> bodies;
+    for (const std::string& request : server.Requests()) bodies.push_back(ParseRequest(request).body);
+    const std::string x = BodyOf([] { ReportPatchOn("X"); });
+    EXPECT_EQ(bodies, (std::vector<std::string>{alone, x, alone}));
+}
+
 TEST_F(ReportEvents, AnEmptySearchSendsNothing) {
     EXPECT_EQ(BodyOf([] { ReportSearch(""); }), "<0 requests>");
 }
