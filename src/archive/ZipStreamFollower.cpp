@@ -31,13 +31,18 @@ ZipStreamFollower::~ZipStreamFollower() {
 
 void ZipStreamFollower::Start(const std::string& growingPath, const std::string& finalPath) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_gaveUp || m_source) return;
-    m_source = std::make_unique<GrowingFile>(growingPath, finalPath);
-    m_thread = std::thread(&ZipStreamFollower::Run, this);
+    if (m_started) return;
+    m_started = true;
+    m_growingPath = growingPath;
+    m_finalPath = finalPath;
 }
 
 void ZipStreamFollower::Grew(uint64_t expectedBytes) {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_source && m_started && !m_gaveUp && expectedBytes >= kSmallestFollowed) {
+        m_source = std::make_unique<GrowingFile>(m_growingPath, m_finalPath);
+        m_thread = std::thread(&ZipStreamFollower::Run, this);
+    }
     if (m_source) m_source->Grew(expectedBytes);
 }
 

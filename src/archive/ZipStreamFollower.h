@@ -48,10 +48,17 @@ public:
     ZipStreamFollower(const ZipStreamFollower&) = delete;
     ZipStreamFollower& operator=(const ZipStreamFollower&) = delete;
 
-    // Starts the thread on the file being written at `growingPath`, which
-    // takes the name `finalPath` when the download is done. Once; not after GiveUp.
+    // A download smaller than this is not followed: it reaches the disk in one
+    // piece at its end (the download writes through a buffer of this size), so
+    // unpacking it early would gain nothing over the whole extraction.
+    static constexpr uint64_t kSmallestFollowed = uint64_t{1} << 20;
+
+    // Follows the file being written at `growingPath`, which takes the name
+    // `finalPath` when the download is done. Once; not after GiveUp.
     void Start(const std::string& growingPath, const std::string& finalPath);
-    // The download wrote more bytes; `expectedBytes`: the whole file's, 0 when unknown.
+    // The download wrote more bytes; `expectedBytes`: the whole file's, 0 when
+    // unknown. The thread starts at the first one that announces at least
+    // kSmallestFollowed bytes.
     void Grew(uint64_t expectedBytes);
     // The download succeeded: the whole file is there.
     void DownloadEnded();
@@ -73,7 +80,9 @@ private:
     const std::u16string m_folder;
     const ExtractLimits m_limits;
     std::mutex m_lock;  // guards the members below and the calls on m_source
-    std::unique_ptr<GrowingFile> m_source;
+    std::string m_growingPath, m_finalPath;  // set by Start
+    bool m_started = false;
+    std::unique_ptr<GrowingFile> m_source;  // made when the thread starts
     std::thread m_thread;
     bool m_gaveUp = false;
     bool m_handedOver = false;

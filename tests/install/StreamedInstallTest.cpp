@@ -152,7 +152,8 @@ TEST_F(StreamedInstallTest, APackageIsUnpackedWhileItArrivesAndEqualsItsArchive)
     };
     entries[2].stored = true;
     Serve(401, "streamed401", ZipBytes(entries));
-    Serve(402, "streamed402", ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, {kNpkDir + "a.NPK", "tiny"}}));
+    // Smaller than the download's write buffer: it reaches the disk at once and is extracted whole.
+    Serve(402, "small402", ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, {kNpkDir + "a.NPK", "tiny"}}));
     // Small pieces with pauses: the follower reads a file that is still growing.
     ASSERT_TRUE(s_service->SetFault("slow:1@/files/packages/streamed401.zip"));
     const uint64_t before = CPackageStore::StreamedDeliveries();
@@ -160,9 +161,9 @@ TEST_F(StreamedInstallTest, APackageIsUnpackedWhileItArrivesAndEqualsItsArchive)
 
     const auto causes = Install();
     EXPECT_TRUE(causes.empty()) << causes.begin()->second;
-    EXPECT_EQ(CPackageStore::StreamedDeliveries() - before, 2u);
+    EXPECT_EQ(CPackageStore::StreamedDeliveries() - before, 1u);
     EXPECT_TRUE(lines.Contains(kStreamedLine + std::string("streamed401")));
-    EXPECT_TRUE(lines.Contains(kStreamedLine + std::string("streamed402")));
+    EXPECT_FALSE(lines.Contains(kStreamedLine + std::string("small402")));
     const fs::path package = PackageDir("streamed401");
     for (const TestZipEntry& entry : entries) {
         SCOPED_TRACE(entry.name);
@@ -179,16 +180,19 @@ TEST_F(StreamedInstallTest, APackageIsUnpackedWhileItArrivesAndEqualsItsArchive)
         }
     }
     EXPECT_EQ(FileNames(OutputDir("streamed401")), (std::vector<std::string>{"!!!KZ_big.NPK", "small.npk", "图像.NPK"}));
-    EXPECT_EQ(ReadFile(OutputDir("streamed402") / "a.NPK"), "tiny");
+    EXPECT_EQ(ReadFile(OutputDir("small402") / "a.NPK"), "tiny");
     EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
 }
 
 TEST_F(StreamedInstallTest, WhereStreamingGivesUpTheWholeExtractionDecides) {
     machine->ChangeSettings([](platform::Settings& s) {
-        s.max_unpacked_mb = "1";
+        s.max_unpacked_mb = "3";
         s.max_package_entries = "20";
     });
+    // Every archive is large enough to be followed while it downloads.
+    const TestZipEntry pad{"Replace_Tool/pad.bin", Noise(1200000, 3)};
     const RawEntry marker = Raw("Replace_Tool/KZReplaceTool.exe", "m");
+    const RawEntry rawPad = Raw(pad.name, pad.bytes);
     const RawEntry a = Raw(kNpkDir + "a.NPK", Noise(3000, 4));
     const RawEntry b = Raw(kNpkDir + "b.NPK", Noise(2000, 5));
     RawEntry renamed = b, recrc = b, unlisted = b, afterGap = b, described = b, encrypted = b, deflate64 = b;
@@ -199,7 +203,7 @@ TEST_F(StreamedInstallTest, WhereStreamingGivesUpTheWholeExtractionDecides) {
     described.descriptor = true;
     encrypted.flag = 0x1;
     deflate64.method = 9;
-    std::vector<TestZipEntry> many = {{"Replace_Tool/KZReplaceTool.exe", "m"}};
+    std::vector<TestZipEntry> many = {{"Replace_Tool/KZReplaceTool.exe", "m"}, pad};
     for (int i = 0; i < 25; ++i) many.push_back({kNpkDir + std::to_string(i) + ".NPK", "x"});
     struct Row {
         const char* name;
@@ -208,20 +212,20 @@ TEST_F(StreamedInstallTest, WhereStreamingGivesUpTheWholeExtractionDecides) {
         std::vector<std::string> npks;  // delivered NPK names
         bool streamed = false;
     } rows[] = {
-        {"whole", RawZip({marker, a, b}), nullptr, {"a.NPK", "b.NPK"}, true},
-        {"descriptor", RawZip({marker, a, described}), nullptr, {"a.NPK", "b.NPK"}},
-        {"renamed", RawZip({marker, a, renamed}), nullptr, {"a.NPK", "c.NPK"}},
-        {"recrc", RawZip({marker, a, recrc}), "damaged archive", {}},
-        {"unlisted", RawZip({marker, a, unlisted}), nullptr, {"a.NPK"}},
-        {"aftergap", RawZip({marker, a, afterGap}), nullptr, {"a.NPK", "b.NPK"}},
-        {"encrypted", RawZip({marker, a, encrypted}), "the package is password-protected", {}},
-        {"deflate64", RawZip({marker, a, deflate64}), "the package uses a compression method the program cannot read: Deflate64", {}},
+        {"whole", RawZip({marker, rawPad, a, b}), nullptr, {"a.NPK", "b.NPK"}, true},
+        {"descriptor", RawZip({marker, rawPad, a, described}), nullptr, {"a.NPK", "b.NPK"}},
+        {"renamed", RawZip({marker, rawPad, a, renamed}), nullptr, {"a.NPK", "c.NPK"}},
+        {"recrc", RawZip({marker, rawPad, a, recrc}), "damaged archive", {}},
+        {"unlisted", RawZip({marker, rawPad, a, unlisted}), nullptr, {"a.NPK"}},
+        {"aftergap", RawZip({marker, rawPad, a, afterGap}), nullptr, {"a.NPK", "b.NPK"}},
+        {"encrypted", RawZip({marker, rawPad, a, encrypted}), "the package is password-protected", {}},
+        {"deflate64", RawZip({marker, rawPad, a, deflate64}), "the package uses a compression method the program cannot read: Deflate64", {}},
         {"many", ZipBytes(many), "the package has more than 20 entries (max_package_entries)", {}},
         {"large",
-         ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, {kNpkDir + "a.NPK", Noise(600000, 6)},
-                   {kNpkDir + "b.NPK", Noise(600000, 7)}}),
-         "the package unpacks to more than 1 MB (max_unpacked_mb)", {}},
-        {"bomb", ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, {kNpkDir + "zeros.NPK", std::string(8 << 20, '\0')}}),
+         ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, {kNpkDir + "a.NPK", Noise(1600000, 6)},
+                   {kNpkDir + "b.NPK", Noise(1600000, 7)}}),
+         "the package unpacks to more than 3 MB (max_unpacked_mb)", {}},
+        {"bomb", ZipBytes({{"Replace_Tool/KZReplaceTool.exe", "m"}, pad, {kNpkDir + "zeros.NPK", std::string(8 << 20, '\0')}}),
          "an entry inflates more than 200 times: likely a zip bomb", {}},
     };
     int32_t id = 500;

@@ -98,10 +98,11 @@ protected:
         archive = ReadFile(dir / "source.zip");
     }
     std::u16string Folder() const { return platform::Utf8ToWide((dir / "unpack").string()); }
-    // Plays a download of the archive to `follower`.
-    void Download(ZipStreamFollower& follower) {
+    // Plays a download of the archive to `follower`, announcing `announced` bytes (0: the archive's).
+    void Download(ZipStreamFollower& follower, uint64_t announced = 0) {
         follower.Start((dir / "a.zip.part").string(), (dir / "a.zip").string());
-        WriteInPieces(dir / "a.zip.part", dir / "a.zip", archive, 256 * 1024, [&] { follower.Grew(archive.size()); });
+        WriteInPieces(dir / "a.zip.part", dir / "a.zip", archive, 256 * 1024,
+                      [&] { follower.Grew(announced ? announced : archive.size()); });
         follower.DownloadEnded();
     }
 
@@ -128,13 +129,16 @@ TEST_F(ZipStreamFollowerTest, GivingUpAtAnyTimeDropsTheFolder) {
     struct Row {
         const char* label;
         bool start;
+        uint64_t announced;  // 0: the archive's size
         bool giveUpAfterDownload;
-    } rows[] = {{"a retry after the follower was done", true, true}, {"never started", false, false}};
+    } rows[] = {{"a retry after the follower was done", true, 0, true},
+                {"never started", false, 0, false},
+                {"too small to be worth following", true, ZipStreamFollower::kSmallestFollowed - 1, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         fs::remove_all(dir / "unpack");
         ZipStreamFollower follower(Folder(), limits);
-        if (row.start) Download(follower);
+        if (row.start) Download(follower, row.announced);
         if (row.giveUpAfterDownload) follower.GiveUp();
         EXPECT_FALSE(follower.Finish().complete);
         EXPECT_FALSE(fs::exists(dir / "unpack"));
