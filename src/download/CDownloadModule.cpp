@@ -247,7 +247,9 @@ CDownloadModule::Running CDownloadModule::TakeTask() {
     };
     auto it = takeable();
     if (it == m_tasks.end()) {
-        m_taskArrived.wait_for(guard, kIdleWait);
+        // A stop asked after this look wakes the wait (OnStopAsked, under the lock).
+        if (!IsStopping()) m_taskArrived.wait_for(guard, kIdleWait);
+        if (IsStopping()) return {};
         it = takeable();
     }
     if (it == m_tasks.end()) return {};
@@ -280,6 +282,12 @@ uint32_t CDownloadModule::run() {
     RunLane();
     for (std::thread& lane : lanes) lane.join();
     return 0;
+}
+
+void CDownloadModule::OnStopAsked() {
+    // Lanes waiting for a task end now rather than at their next look.
+    std::lock_guard<std::mutex> guard(m_lockTasks);
+    m_taskArrived.notify_all();
 }
 
 void CDownloadModule::RunLane() {

@@ -181,6 +181,7 @@ private:
     Running TakeTask();
     void TaskDone(const std::string& host);
     void RunLane();
+    void OnStopAsked() override;
     // Holds a lane's next request a share of the host's answer time after the
     // last one another lane sent there; true when the engine stops meanwhile.
     bool SpaceFromOtherLanes(const std::string& host);

@@ -16,6 +16,7 @@ void CThreadObject::start() {
 void CThreadObject::stop() {
     if (!m_hThread.joinable()) return;
     m_hStopEvent.Set();
+    OnStopAsked();
     m_hThread.join();
 }
 

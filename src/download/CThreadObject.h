@@ -25,6 +25,9 @@ public:
 protected:
     // The thread body; its result is the thread's exit code.
     virtual uint32_t run() = 0;
+    // Called by stop() once the stop is asked, before the join: a body that
+    // waits on something of its own wakes it here.
+    virtual void OnStopAsked() {}
     bool IsStopping() const { return m_hStopEvent.IsSet(); }
     // Sleeps up to `ms`; true when a stop was asked meanwhile.
     bool SleepUnlessStopping(int ms) const;

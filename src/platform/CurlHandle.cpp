@@ -13,10 +13,10 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One connection cache, TLS session cache and name cache for every handle of
-// the process: a page of pictures, the catalogue and the packages of one host
-// then cost one TLS handshake, not one each. Handles on the UI thread, the
-// download worker and the report sender share it under these locks.
+// One TLS session cache and name cache for every handle of the process, under
+// these locks. Connections are not shared this way: libcurl's shared
+// connection cache lets a thread look into connections another thread is
+// using. They stay with their easy handle instead (see IdleHandles).
 class ConnectionShare {
 public:
     ConnectionShare() : m_share(curl_share_init()) {
@@ -24,7 +24,6 @@ public:
         curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
         curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
         curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
@@ -48,18 +47,63 @@ private:
     std::mutex m_locks[kLocks];
 };
 
+// Easy handles at rest, each with the connections it made still open: the
+// next request, on whatever thread, takes the one put back last and finds its
+// connection ready (a page of pictures, the catalogue and the packages of one
+// host then cost one TLS handshake, not one each), while no connection is
+// ever in two threads' hands at once.
+class IdleHandles {
+public:
+    static IdleHandles& Get() {
+        static auto* idle = new IdleHandles;  // kept for the whole run, as the share
+        return *idle;
+    }
+
+    CURL* Take() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_handles.empty()) {
+                CURL* curl = m_handles.back();
+                m_handles.pop_back();
+                return curl;
+            }
+        }
+        CURL* curl = curl_easy_init();
+        if (curl) {
+            if (CURLSH* share = ConnectionShare::Get()) curl_easy_setopt(curl, CURLOPT_SHARE, share);
+        }
+        return curl;
+    }
+
+    void PutBack(CURL* curl) {
+        // Its options go (they point into the last user's objects); its
+        // connections, TLS sessions and share stay.
+        curl_easy_reset(curl);
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_handles.size() < kMostIdle) {
+                m_handles.push_back(curl);
+                return;
+            }
+        }
+        curl_easy_cleanup(curl);
+    }
+
+private:
+    static constexpr size_t kMostIdle = 16;
+    std::mutex m_lock;
+    std::vector<CURL*> m_handles;
+};
+
 }  // namespace
 
 CurlHandle::CurlHandle() {
     GlobalInit();
-    m_curl = curl_easy_init();
-    if (m_curl) {
-        if (CURLSH* share = ConnectionShare::Get()) curl_easy_setopt(m_curl, CURLOPT_SHARE, share);
-    }
+    m_curl = IdleHandles::Get().Take();
 }
 
 CurlHandle::~CurlHandle() {
-    if (m_curl) curl_easy_cleanup(m_curl);
+    if (m_curl) IdleHandles::Get().PutBack(m_curl);
 }
 
 void CurlHandle::ApplyTrustSettings() {

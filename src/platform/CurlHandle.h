@@ -1,8 +1,9 @@
 #pragma once
 // One libcurl easy handle, released on every path. The library's process-wide
 // initialisation happens, once and thread-safely, with the first handle. Every
-// handle shares the process's connections and TLS sessions, so requests to the
-// same host reuse them.
+// handle shares the process's TLS sessions and names; a released handle rests
+// with its open connections and is given, options reset, to the next one made
+// (on any thread), so requests to the same host reuse them.
 #include <curl/curl.h>
 
 #include <string>
