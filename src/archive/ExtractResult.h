@@ -23,6 +23,7 @@ struct ExtractLimits {
     uint64_t maxUnpackedBytes = 0;
     uint64_t maxEntries = 0;
     static ExtractLimits FromSettings();
+    bool operator==(const ExtractLimits&) const = default;
 };
 
 // An entry may inflate to at most this many times its compressed size once it

@@ -33,7 +33,3 @@ long ReadOnlyFile::ReadAt(uint64_t at, void* buffer, size_t size) const {
     }
     return static_cast<long>(done);
 }
-
-bool ReadOnlyFile::ReadExactAt(uint64_t at, void* buffer, size_t size) const {
-    return ReadAt(at, buffer, size) == static_cast<long>(size);
-}

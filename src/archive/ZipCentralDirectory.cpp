@@ -1,9 +1,9 @@
 #include "archive/ZipCentralDirectory.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <vector>
+
+#include "archive/ZipExtraFields.h"
 
 namespace {
 
@@ -15,42 +15,8 @@ constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kEndBytes = 22, kZip64EndBytes = 56, kLocatorBytes = 20, kRecordBytes = 46,
                  kLocalBytes = 30;
 constexpr uint64_t kMarker32 = 0xFFFFFFFF;
-constexpr uint16_t kZip64Field = 0x0001, kUnicodePathField = 0x7075;
 
-uint64_t Le(const unsigned char* bytes, int count) {
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
-// Calls `visit(id, data, length)` for each well-formed field of an extra block.
-template <typename Visit>
-void ForEachField(const std::string& extra, Visit visit) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(extra.data());
-    for (size_t at = 0; at + 4 <= extra.size();) {
-        const uint16_t id = static_cast<uint16_t>(Le(bytes + at, 2));
-        const size_t length = static_cast<size_t>(Le(bytes + at + 2, 2));
-        if (length > extra.size() - at - 4) return;
-        visit(id, bytes + at + 4, length);
-        at += 4 + length;
-    }
-}
-
-// The zip64 field holds, in this order, each value its header left at the marker.
-void ApplyZip64(const unsigned char* data, size_t length, std::initializer_list<uint64_t*> values) {
-    size_t used = 0;
-    for (uint64_t* value : values) {
-        if (*value != kMarker32) continue;
-        if (used + 8 > length) return;
-        *value = Le(data + used, 8);
-        used += 8;
-    }
-}
-
-uint32_t Crc32(const std::string& bytes) {
-    return static_cast<uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
+uint64_t Le(const unsigned char* bytes, int count) { return ZipLe(bytes, count); }
 
 }  // namespace
 
@@ -124,16 +90,9 @@ bool ZipCentralDirectory::Next(ZipRecord& record) {
     record.uncompressedSize = Le(fixed + 24, 4);
     record.localOffset = Le(fixed + 42, 4);
     const std::string name = variable.substr(0, nameBytes), extra = variable.substr(nameBytes);
-    ForEachField(extra, [&](uint16_t id, const unsigned char* data, size_t length) {
-        if (id == kZip64Field) {
-            ApplyZip64(data, length,
-                       {&record.uncompressedSize, &record.compressedSize, &record.localOffset});
-        } else if (id == kUnicodePathField && length >= 5 && data[0] == 1 &&
-                   Le(data + 1, 4) == Crc32(name)) {
-            // A tool that renamed the entry without mending the field leaves a CRC of the old name.
-            record.unicodePath.assign(reinterpret_cast<const char*>(data + 5), length - 5);
-        }
-    });
+    ReadZipExtra(extra, name,
+                 {&record.uncompressedSize, &record.compressedSize, &record.localOffset},
+                 &record.unicodePath);
     record.nameTooLong = name.size() > kMaxNameBytes;
     record.rawName = name.substr(0, kMaxNameBytes);
     if (record.localOffset > m_file.Size() - std::min(m_file.Size(), m_base)) return false;
@@ -159,9 +118,7 @@ bool ZipCentralDirectory::TakeLocalSizes(ZipRecord& record) const {
     if (!m_file.ReadExactAt(record.localOffset + kLocalBytes + nameBytes, extra.data(),
                             extra.size()))
         return false;
-    ForEachField(extra, [&](uint16_t id, const unsigned char* data, size_t length) {
-        if (id == kZip64Field) ApplyZip64(data, length, {&uncompressed, &compressed});
-    });
+    ReadZipExtra(extra, {}, {&uncompressed, &compressed}, nullptr);
     if (record.compressedSize == kMarker32) record.compressedSize = compressed;
     if (record.uncompressedSize == kMarker32) record.uncompressedSize = uncompressed;
     return true;

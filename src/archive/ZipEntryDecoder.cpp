@@ -44,9 +44,9 @@ std::string LocalHeader(const ZipRecord& record) {
 
 }  // namespace
 
-ZipEntryDecoder::ZipEntryDecoder(const ReadOnlyFile& file, const ZipRecord& record,
+ZipEntryDecoder::ZipEntryDecoder(const IByteSource& source, const ZipRecord& record,
                                  uint64_t dataStart)
-    : m_file(file),
+    : m_source(source),
       m_header(LocalHeader(record)),
       m_next(dataStart),
       m_left(record.compressedSize),
@@ -95,7 +95,7 @@ la_ssize_t ZipEntryDecoder::Feed(struct archive*, void* opaque, const void** buf
     }
     if (self->m_left == 0) return 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(self->m_input.size(), self->m_left));
-    const long got = self->m_file.ReadAt(self->m_next, self->m_input.data(), want);
+    const long got = self->m_source.ReadAt(self->m_next, self->m_input.data(), want);
     if (got < 0) return ARCHIVE_FATAL;
     if (got == 0) return 0;  // the file ends inside the entry: libarchive calls it truncated
     self->m_next += static_cast<uint64_t>(got);

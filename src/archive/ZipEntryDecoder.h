@@ -4,7 +4,8 @@
 // method flags) followed by exactly the entry's compressed bytes, so that it
 // decodes every method it knows (stored, Deflate, bzip2, LZMA, xz, zstd,
 // PPMd) and checks the CRC, while what the entry is called and where its
-// bytes lie stay the central directory's word.
+// bytes lie stay the central directory's word. The bytes may come from a
+// file that is still growing (the source then waits for them).
 #include <archive.h>
 
 #include <cstddef>
@@ -12,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "archive/ReadOnlyFile.h"
+#include "archive/IByteSource.h"
 #include "archive/ZipCentralDirectory.h"
 
 class ZipEntryDecoder {
 public:
-    ZipEntryDecoder(const ReadOnlyFile& file, const ZipRecord& record, uint64_t dataStart);
+    ZipEntryDecoder(const IByteSource& source, const ZipRecord& record, uint64_t dataStart);
     ~ZipEntryDecoder();
     ZipEntryDecoder(const ZipEntryDecoder&) = delete;
     ZipEntryDecoder& operator=(const ZipEntryDecoder&) = delete;
@@ -29,7 +30,7 @@ public:
 private:
     static la_ssize_t Feed(struct archive* archive, void* self, const void** buffer);
 
-    const ReadOnlyFile& m_file;
+    const IByteSource& m_source;
     std::string m_header;
     bool m_headerGiven = false;
     uint64_t m_next;  // the next compressed byte

@@ -346,6 +346,8 @@ DownloadResult DownloadToFile(const std::string& url, const std::vector<std::str
     return result;
 }
 
+std::filesystem::path PartialDownloadPath(const std::filesystem::path& path) { return PartialPath(path); }
+
 void DiscardPartialDownload(const std::filesystem::path& path) {
     std::error_code ignored;
     std::filesystem::remove(PartialPath(path), ignored);

@@ -59,6 +59,8 @@ struct DownloadOptions {
 DownloadResult DownloadToFile(const std::string& url, const std::vector<std::string>& headers,
                               const std::filesystem::path& path, IDownloadProgressSink* sink,
                               const DownloadOptions& options = {});
+// The partial file beside `path` that a download writes until it succeeds.
+std::filesystem::path PartialDownloadPath(const std::filesystem::path& path);
 // Deletes the partial file a kept failure left beside `path`.
 void DiscardPartialDownload(const std::filesystem::path& path);
 // A failure that a later attempt may get past: the line was cut or reset, it

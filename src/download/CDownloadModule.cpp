@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
+#include "archive/ZipStreamFollower.h"
 #include "state/CAppData.h"
 #include "catalogue/DownloadToFile.h"
 #include "download/EventKZDownFileProgress.h"
@@ -74,6 +76,21 @@ void WarmOneConnection(const std::string& origin, const ManualResetEvent* stoppi
     });
     curl_easy_perform(h);
 }
+
+// Passes a download's progress on and wakes the follower that unpacks the
+// bytes already on disk.
+class FollowedProgress : public IDownloadProgressSink {
+public:
+    FollowedProgress(IDownloadProgressSink& inner, ZipStreamFollower& follower) : m_inner(inner), m_follower(follower) {}
+    int32_t on_download_progress(int64_t total, int64_t now) override {
+        m_follower.Grew(total > 0 ? static_cast<uint64_t>(total) : 0);
+        return m_inner.on_download_progress(total, now);
+    }
+
+private:
+    IDownloadProgressSink& m_inner;
+    ZipStreamFollower& m_follower;
+};
 
 }  // namespace
 
@@ -331,7 +348,19 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
     std::filesystem::path savePath(platform::AnsiToWide(task->m_strSavePath));
     // A picture is as small as an answer; anything else may be a whole package.
     const BodyLimit limit = task->m_strKind == kKindPicture ? AnswerLimit() : PackageLimit();
-    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath, limit, progress);
+    // A package is unpacked while it arrives; the follower reads what is on disk, the download never waits for it.
+    ZipStreamFollower* follower = task->m_strKind == kKindPackage ? task->m_pFollower.get() : nullptr;
+    std::optional<FollowedProgress> followed;
+    if (follower) {
+        follower->Start(PartialDownloadPath(savePath).string(), savePath.string());
+        followed.emplace(progress, *follower);
+    }
+    IDownloadProgressSink& sink = followed ? static_cast<IDownloadProgressSink&>(*followed) : progress;
+    DownloadResult result = DownloadWithRetries(task->m_strUrl, savePath, limit, sink, follower);
+    if (follower) {
+        if (result.success) follower->DownloadEnded();
+        else follower->GiveUp();
+    }
     if (result.success) {
         auto* e = new EventKZDownloadSuccess(this);
         e->strKind = task->m_strKind;
@@ -350,9 +379,12 @@ void CDownloadModule::run_task(DownloadFileTask* task) {
 }
 
 DownloadResult CDownloadModule::DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
-                                                    const BodyLimit& limit, IDownloadProgressSink& progress) {
+                                                    const BodyLimit& limit, IDownloadProgressSink& progress,
+                                                    ZipStreamFollower* follower) {
     DownloadResult result;
     for (int attempt = 0;; ++attempt) {
+        // A later attempt may rewrite bytes the follower has read already.
+        if (attempt > 0 && follower) follower->GiveUp();
         DownloadOptions options;
         // A later attempt continues from the bytes already written when the server allows it.
         options.resume = attempt > 0;

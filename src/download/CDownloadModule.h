@@ -44,6 +44,7 @@
 #include "toolkit/core/IObject.h"
 
 class CAnswerCache;
+class ZipStreamFollower;
 class CHttpParamMaker;
 
 class CDownloadModule : public CThreadObject,
@@ -191,8 +192,10 @@ private:
     void NoteEndingSoon(const std::string& host, bool ending);
     void FireProgress(const DownloadFileTask& task, int64_t total, int64_t now);
     friend class TaskProgress;
+    // `follower`, when given, gives up at the first retry.
     DownloadResult DownloadWithRetries(const std::string& url, const std::filesystem::path& savePath,
-                                       const BodyLimit& limit, IDownloadProgressSink& progress);
+                                       const BodyLimit& limit, IDownloadProgressSink& progress,
+                                       ZipStreamFollower* follower = nullptr);
     void ReportFailure(const DownloadFileTask& task);
     void FireFailure(const DownloadFileTask& task, const std::string& cause, const Outcome& outcome = {});
     CatalogueReply PostCatalogue(const CatalogueRequest& request);

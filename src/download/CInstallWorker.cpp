@@ -53,7 +53,8 @@ void CInstallWorker::Run() {
         e->nId = job.plugin.toolInfoId;
         e->nInstallId = job.installId;
         e->strName = job.plugin.name;
-        e->outcome = store.Deliver(job.plugin, job.archive);
+        e->outcome = store.Deliver(job.plugin, job.archive, job.follower);
+        job.follower.reset();  // its thread and folder go here, not on whoever drops the job
         // Fired before the worker counts as idle, so that whoever waits for
         // idleness finds the event queued.
         soui::SNotifyCenter::getSingleton().FireEventAsync(e);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ public:
         PluginInfo plugin;
         std::u16string archive;  // empty: deliver the present package
         std::u16string storeDir, outputDir;
+        std::shared_ptr<ZipStreamFollower> follower;  // unpacked the archive while it downloaded
     };
     void Submit(Job job);
     // True when no job waits and none runs.

@@ -16,8 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "archive/ConfirmStreamedEntries.h"
 #include "download/ExtractZip.h"
 #include "download/PackageFolderLock.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileExists.h"
 #include "platform/FreeSpace.h"
 #include "platform/IsNpkFileName.h"
@@ -33,6 +35,7 @@ constexpr char16_t kHiddenTag[] = u".kz-";
 constexpr char kPartPrefix[] = ".kz-part-";
 
 std::atomic<unsigned> g_sequence{0};
+std::atomic<uint64_t> g_streamedDeliveries{0};
 
 std::u16string Unique() {
     return platform::Utf8ToWide(std::to_string(::getpid()) + "-" + std::to_string(++g_sequence));
@@ -152,6 +155,12 @@ std::u16string CPackageStore::NewArchivePath(const std::string& name) const {
     return HiddenSibling(platform::AnsiToWide(name), u"dl") + u".zip";
 }
 
+std::u16string CPackageStore::NewStagingPath(const std::string& name) const {
+    return HiddenSibling(platform::AnsiToWide(name), u"unpack");
+}
+
+uint64_t CPackageStore::StreamedDeliveries() { return g_streamedDeliveries; }
+
 void CPackageStore::RemoveLeftovers(const std::u16string& wideName) const {
     const std::string prefix = platform::WideToUtf8(u"." + wideName + kHiddenTag);
     std::error_code ec;
@@ -165,12 +174,13 @@ void CPackageStore::RemoveLeftovers(const std::u16string& wideName) const {
     }
 }
 
-PackageOutcome CPackageStore::Deliver(const PluginInfo& plugin, const std::u16string& archive) const {
+PackageOutcome CPackageStore::Deliver(const PluginInfo& plugin, const std::u16string& archive,
+                                      const std::shared_ptr<ZipStreamFollower>& follower) const {
     const std::u16string wideName = platform::AnsiToWide(plugin.name);
     PackageFolderLock lock(NativePath(m_storeDir + u"." + wideName + kHiddenTag + u"lock"));
     RemoveLeftovers(wideName);
     if (!archive.empty()) {
-        PackageOutcome extracted = ExtractIntoPlace(plugin, wideName, archive);
+        PackageOutcome extracted = ExtractIntoPlace(plugin, wideName, archive, follower);
         std::error_code ignored;
         fs::remove(NativePath(archive), ignored);
         if (extracted.kind != PackageOutcome::kDelivered) return extracted;
@@ -181,9 +191,15 @@ PackageOutcome CPackageStore::Deliver(const PluginInfo& plugin, const std::u16st
 }
 
 PackageOutcome CPackageStore::ExtractIntoPlace(const PluginInfo& plugin, const std::u16string& wideName,
-                                               const std::u16string& archive) const {
-    const std::u16string fresh = HiddenSibling(wideName, u"new");
-    ExtractResult extracted = ExtractPackage(archive, fresh, ExtractLimits::FromSettings());
+                                               const std::u16string& archive,
+                                               const std::shared_ptr<ZipStreamFollower>& follower) const {
+    const ExtractLimits limits = ExtractLimits::FromSettings();
+    std::u16string fresh = TakeStreamed(plugin, archive, follower, limits);
+    ExtractResult extracted;
+    if (fresh.empty()) {
+        fresh = HiddenSibling(wideName, u"new");
+        extracted = ExtractPackage(archive, fresh, limits);
+    }
     std::error_code ignored;
     if (extracted.failure != ExtractFailure::kNone) {
         fs::remove_all(NativePath(fresh), ignored);
@@ -196,6 +212,26 @@ PackageOutcome CPackageStore::ExtractIntoPlace(const PluginInfo& plugin, const s
         return PackageOutcome{PackageOutcome::kFailed, CauseOf(ec, "cannot write the package")};
     }
     return PackageOutcome{PackageOutcome::kDelivered, {}};
+}
+
+std::u16string CPackageStore::TakeStreamed(const PluginInfo& plugin, const std::u16string& archive,
+                                           const std::shared_ptr<ZipStreamFollower>& follower,
+                                           const ExtractLimits& limits) {
+    if (!follower) return {};
+    // Normally done within milliseconds of the download's end.
+    StreamedPackage streamed = follower->Finish();
+    if (!streamed.complete) return {};
+    const bool confirmed = streamed.limits == limits &&
+                           ConfirmStreamedEntries(platform::WideToUtf8(archive), streamed.entries) &&
+                           SurveyPackageFile(archive, limits).failure == ExtractFailure::kNone;
+    if (!confirmed) {
+        std::error_code ignored;
+        fs::remove_all(NativePath(streamed.folder), ignored);
+        return {};
+    }
+    ++g_streamedDeliveries;
+    platform::OutputDebugStringA("package unpacked while it downloaded: " + plugin.name);
+    return streamed.folder;
 }
 
 PackageOutcome CPackageStore::CopyNpkFiles(const std::u16string& wideName) const {

@@ -20,8 +20,11 @@
 // Runs on any thread; it touches no shared state but the file system.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "archive/ZipStreamFollower.h"
 
 #include "catalogue/PluginInfo.h"
 
@@ -40,10 +43,22 @@ public:
     bool IsPresent(const PluginInfo& plugin) const;
     // A fresh hidden path in the store folder for the package's archive.
     std::u16string NewArchivePath(const std::string& name) const;
+    // A fresh hidden path in the store folder where the package is unpacked
+    // while it downloads (a ZipStreamFollower's folder).
+    std::u16string NewStagingPath(const std::string& name) const;
     // With an archive: extracts it into place (the archive is deleted whatever
     // the outcome), then delivers. Without one: delivers the present package,
     // or answers kNeedsDownload when it is not (or no longer) present.
-    PackageOutcome Deliver(const PluginInfo& plugin, const std::u16string& archive) const;
+    //
+    // With a follower that unpacked the archive while it downloaded, its folder
+    // takes the place of the extraction only when the archive's central
+    // directory confirms every streamed entry (ConfirmStreamedEntries) and the
+    // whole package passes the survey of a normal extraction under the same
+    // limits; otherwise the folder goes and the archive is extracted as without one.
+    PackageOutcome Deliver(const PluginInfo& plugin, const std::u16string& archive,
+                           const std::shared_ptr<ZipStreamFollower>& follower = nullptr) const;
+    // Packages this process delivered from a follower's folder (for tests and benchmarks).
+    static uint64_t StreamedDeliveries();
 
     static constexpr char16_t kMarkerFile[] = u"/Replace_Tool/KZReplaceTool.exe";
     static constexpr char16_t kNpkFolder[] = u"/Replace_Tool/Replace_Files/";
@@ -54,7 +69,12 @@ private:
     std::u16string HiddenSibling(const std::u16string& wideName, const char16_t* kind) const;
     void RemoveLeftovers(const std::u16string& wideName) const;
     PackageOutcome ExtractIntoPlace(const PluginInfo& plugin, const std::u16string& wideName,
-                                    const std::u16string& archive) const;
+                                    const std::u16string& archive,
+                                    const std::shared_ptr<ZipStreamFollower>& follower) const;
+    // The follower's folder when the archive confirms it, else empty (the folder is gone then).
+    static std::u16string TakeStreamed(const PluginInfo& plugin, const std::u16string& archive,
+                                       const std::shared_ptr<ZipStreamFollower>& follower,
+                                       const ExtractLimits& limits);
     PackageOutcome CopyNpkFiles(const std::u16string& wideName) const;
     static PackageOutcome ReplaceOutputFiles(const std::vector<std::filesystem::path>& npkFiles,
                                              const std::filesystem::path& target);

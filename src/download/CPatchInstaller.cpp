@@ -99,20 +99,24 @@ void CPatchInstaller::InstallPackage(const PluginInfo& plugin) {
 }
 
 void CPatchInstaller::QueueDownload(const PluginInfo& plugin) {
-    const std::u16string archive = Store().NewArchivePath(plugin.name);
+    const CPackageStore store = Store();
+    const std::u16string archive = store.NewArchivePath(plugin.name);
     auto* task = new DownloadFileTask(CAppData::AnsiToUtf8(plugin.downloadUrl), platform::WideToAnsi(archive),
                                       kKindPackage, plugin.toolInfoId);
     task->m_nInstallId = m_nInstallId;
     task->m_strName = plugin.name;
-    m_queued[{m_nInstallId, plugin.toolInfoId}] = Queued{plugin, archive};
+    task->m_pFollower = std::make_shared<ZipStreamFollower>(store.NewStagingPath(plugin.name), ExtractLimits::FromSettings());
+    m_queued[{m_nInstallId, plugin.toolInfoId}] = Queued{plugin, archive, task->m_pFollower};
     ReportDownloadStart(plugin.name);
     m_engine.add_task(task);
 }
 
-void CPatchInstaller::SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive) {
+void CPatchInstaller::SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive,
+                                     std::shared_ptr<ZipStreamFollower> follower) {
     const CAppData& app = CAppData::GetInstance();
     ++m_nDelivering;
-    m_worker->Submit(CInstallWorker::Job{installId, plugin, archive, app.m_strModDir, app.m_strDnfModDir});
+    m_worker->Submit(
+        CInstallWorker::Job{installId, plugin, archive, app.m_strModDir, app.m_strDnfModDir, std::move(follower)});
 }
 
 void CPatchInstaller::OnDownloadSuccess(int32_t nId, int32_t installId) {
@@ -125,7 +129,7 @@ void CPatchInstaller::OnDownloadSuccess(int32_t nId, int32_t installId) {
     Queued queued = std::move(it->second);
     m_queued.erase(it);
     // Also for an earlier install: its package is still finished on disk.
-    SubmitDelivery(installId, queued.plugin, queued.archive);
+    SubmitDelivery(installId, queued.plugin, queued.archive, std::move(queued.follower));
 }
 
 bool CPatchInstaller::OnEvent(soui::EventArgs* e) {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/ZipStreamFollower.h"
 #include "catalogue/PluginInfo.h"
 
 class CDownloadModule;
@@ -78,13 +79,15 @@ private:
     struct Queued {
         PluginInfo plugin;
         std::u16string archive;
+        std::shared_ptr<ZipStreamFollower> follower;  // unpacks it while it downloads
     };
     // Not empty, "." or "..", without "\\", "/", ":" and control characters
     // (below 0x20, 0x7F, and U+0080 to U+009F once read in the code page).
     static bool IsPlainFolderName(const std::string& name);
     void InstallPackage(const PluginInfo& plugin);
     void QueueDownload(const PluginInfo& plugin);
-    void SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive);
+    void SubmitDelivery(int32_t installId, const PluginInfo& plugin, const std::u16string& archive,
+                        std::shared_ptr<ZipStreamFollower> follower = nullptr);
     bool OnEvent(soui::EventArgs* e);
     void OnDownloadFailure(int32_t nId, int32_t installId, const std::string& cause, const Outcome& outcome);
     void OnPackageDone(int32_t nId, int32_t installId, const std::string& name, int kind, const std::string& cause);

@@ -1,8 +1,10 @@
 #pragma once
 // One file to fetch: a catalogue picture (kind "1") or a patch package (kind "2").
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "archive/ZipStreamFollower.h"
 #include "download/CBaseTask.h"
 
 inline constexpr char kKindPicture[] = "1";
@@ -21,4 +23,7 @@ public:
     // the package name its failure is reported under. 0 and empty otherwise.
     int32_t m_nInstallId = 0;
     std::string m_strName;
+    // Set by the installer for package downloads: unpacks the package while
+    // it arrives (started by the engine); null for pictures.
+    std::shared_ptr<ZipStreamFollower> m_pFollower;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/EntryFileWriter.h"
+#include "archive/ExtractEntry.h"
 #include "archive/OpenArchiveReader.h"
 #include "archive/PackagePolicy.h"
 #include "archive/ReadOnlyFile.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr size_t kChunkBytes = 256 * 1024;
 
 std::string Native(std::u16string_view path) { return platform::WideToUtf8(path); }
-
-bool IsFolderName(std::u16string_view name) {
-    return !name.empty() && (name.back() == u'/' || name.back() == u'\\');
-}
 
 ExtractResult FromReader(const ArchiveError& error, const ExtractLimits& limits) {
     switch (error.code) {
@@ -48,39 +45,6 @@ ExtractResult SurveyPackage(IArchiveReader& reader, PackagePolicy& policy,
     // An archive without a single entry is not a package.
     if (policy.SurveyedEntries() == 0) return ExtractFailed(ExtractFailure::kDamaged, limits);
     return {};
-}
-
-// Copies the entry's content, every piece counted before it is written. The
-// first piece is read before the file is made: an entry whose data cannot be
-// found leaves nothing behind.
-ExtractFailure CopyContent(IArchiveReader& reader, const ArchiveEntry& entry,
-                           EntryFileWriter& writer, PackagePolicy& policy,
-                           std::vector<char>& buffer) {
-    policy.StartEntry(entry);
-    long read = reader.Read(buffer.data(), buffer.size());
-    if (read < 0) return ExtractFailure::kDamaged;  // the reader's own cause is taken by the caller
-    const ExtractFailure begun = writer.Begin(entry);
-    if (begun != ExtractFailure::kNone) return begun;
-    for (; read > 0; read = reader.Read(buffer.data(), buffer.size())) {
-        const ExtractFailure over = policy.Take(static_cast<uint64_t>(read));
-        if (over != ExtractFailure::kNone) return over;
-        const ExtractFailure written = writer.Write(buffer.data(), static_cast<size_t>(read));
-        if (written != ExtractFailure::kNone) return written;
-    }
-    if (read < 0 || !policy.EntryComplete()) return ExtractFailure::kDamaged;
-    return writer.Finish(entry.modified);
-}
-
-ExtractFailure ExtractEntry(IArchiveReader& reader, const ArchiveEntry& entry,
-                            EntryFileWriter& writer, PackagePolicy& policy,
-                            std::vector<char>& buffer) {
-    if (entry.kind == ArchiveEntry::Kind::kOther)
-        return ExtractFailure::kNone;  // links are not made
-    const ExtractFailure named = PackagePolicy::CheckName(entry);
-    if (named != ExtractFailure::kNone) return named;
-    if (entry.kind == ArchiveEntry::Kind::kFolder || IsFolderName(entry.name))
-        return writer.Begin(entry);
-    return CopyContent(reader, entry, writer, policy, buffer);
 }
 
 ExtractResult ExtractEntries(IArchiveReader& reader, const std::u16string& destDir,
@@ -118,6 +82,15 @@ ExtractResult ExtractPackage(const std::u16string& zipPath, const std::u16string
     std::unique_ptr<IArchiveReader> reader = OpenArchiveReader(path, error);
     if (!reader) return FromReader(error, limits);
     return ExtractEntries(*reader, destDir, policy, limits);
+}
+
+ExtractResult SurveyPackageFile(const std::u16string& archivePath, const ExtractLimits& limits) {
+    const std::string path = Native(archivePath);
+    ArchiveError error;
+    std::unique_ptr<IArchiveReader> survey = OpenArchiveReader(path, error);
+    if (!survey) return FromReader(error, limits);
+    PackagePolicy policy(limits, ReadOnlyFile(path).Size());
+    return SurveyPackage(*survey, policy, limits);
 }
 
 ExtractFailure ExtractZipChecked(const std::u16string& zipPath, const std::u16string& destDir) {

@@ -39,5 +39,8 @@ bool ExtractZip(const std::u16string& zipPath, const std::u16string& destDir);
 // Sizes and offsets are 64-bit throughout (zip64 archives read like any other).
 ExtractResult ExtractPackage(const std::u16string& zipPath, const std::u16string& destDir,
                              const ExtractLimits& limits);
+// ExtractPackage's survey alone (nothing is written): kNone when every entry
+// as declared passes the package policy under `limits`.
+ExtractResult SurveyPackageFile(const std::u16string& archivePath, const ExtractLimits& limits);
 // ExtractPackage with the limits of the settings, telling only the kind.
 ExtractFailure ExtractZipChecked(const std::u16string& zipPath, const std::u16string& destDir);

@@ -321,10 +321,13 @@ TEST_F(Cli, KilledInTheMiddleOfExtractingThenAppliedAgain) {
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
         StartedProcess cli = Start({"apply", "1009"}, "killed");
         ASSERT_GT(cli.pid, 0);
-        // Waits for the hidden extraction folder, then kills without warning.
+        // Waits for a hidden extraction folder (of the unpacking while the
+        // bytes arrive, or of the extraction after), then kills without warning.
         for (int i = 0; i < 20000 && !caught; ++i) {
             for (const auto& name : FilesIn(store))
-                if (name.find(".kz-new-") != std::string::npos && !FilesIn(store / name).empty()) caught = true;
+                if ((name.find(".kz-new-") != std::string::npos || name.find(".kz-unpack-") != std::string::npos) &&
+                    !FilesIn(store / name).empty())
+                    caught = true;
             if (!caught) usleep(500);
             int status = 0;
             if (!caught && waitpid(cli.pid, &status, WNOHANG) == cli.pid) break;
