@@ -1,11 +1,10 @@
 #include "mainwnd/SelectionFile.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "platform/AtomicFile.h"
+#include "platform/ReadLocalFile.h"
 
 namespace {
 
@@ -13,14 +12,9 @@ constexpr char kHeader[] = "kzdnfbox selection 1";
 // Far more than any selection; a larger file is not ours.
 constexpr std::uintmax_t kMaxBytes = 256 * 1024;
 
+// A read error (EIO) is a refused file too, never an exception out of a slot.
 bool ReadBounded(const std::filesystem::path& file, std::string& text) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxBytes) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return text.size() <= kMaxBytes;
+    return platform::ReadLocalFile(file, kMaxBytes, text) == platform::LocalFileRead::kOk;
 }
 
 // "<id>\t<name>" with a positive decimal id; false on anything else.
