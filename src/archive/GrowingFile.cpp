@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "archive/ReadOnlyFile.h"
+
 namespace {
 
 // The writer's Grew() normally wakes a read first; this only bounds a missed wake-up.
@@ -45,16 +47,7 @@ long GrowingFile::ReadAt(uint64_t at, void* buffer, size_t size) const {
     const int fd = m_fd;
     guard.unlock();
     if (at > onDisk) return -1;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
-                                    static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<long>(done);
+    return ReadFullyAt(fd, at, buffer, size);
 }
 
 void GrowingFile::Grew(uint64_t expectedBytes) {

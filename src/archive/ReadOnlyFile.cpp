@@ -22,9 +22,13 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 long ReadOnlyFile::ReadAt(uint64_t at, void* buffer, size_t size) const {
     if (m_fd < 0 || at > m_size) return -1;
+    return ReadFullyAt(m_fd, at, buffer, size);
+}
+
+long ReadFullyAt(int fd, uint64_t at, void* buffer, size_t size) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(m_fd, static_cast<char*>(buffer) + done, size - done,
+        const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done,
                                     static_cast<off_t>(at + done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return -1;

@@ -21,3 +21,6 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
 };
+
+// pread until `size` bytes, the file's end or an error: the count, -1 on an error.
+long ReadFullyAt(int fd, uint64_t at, void* buffer, size_t size);
