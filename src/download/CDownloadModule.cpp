@@ -52,6 +52,11 @@ void FireAsync(soui::EventArgs* e) {
     e->Release();
 }
 
+std::string HostOfTask(const CBaseTask& task) {
+    if (task.m_nType != TASK_DOWNLOAD_FILE) return {};
+    return platform::UrlHost(static_cast<const DownloadFileTask&>(task).m_strUrl);
+}
+
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 // One request without a body to the origin of `url`, to leave its connection in
@@ -172,7 +177,7 @@ CDownloadModule::~CDownloadModule() {
     std::vector<std::thread> warmers;
     {
         std::lock_guard<std::mutex> guard(m_lockTasks);
-        for (CBaseTask* task : m_tasks) delete task;
+        for (const HostedTask& waiting : m_tasks) delete waiting.task;
         m_tasks.clear();
         warmers.swap(m_warmers);
     }
@@ -210,7 +215,7 @@ void CDownloadModule::add_task(CBaseTask* task) {
     {
         std::lock_guard<std::mutex> guard(m_lockTasks);
         if (m_tasks.size() < kMaxWaitingTasks) {
-            m_tasks.push_back(task);
+            m_tasks.push_back(HostedTask{task, HostOfTask(*task)});
             m_taskArrived.notify_one();
             return;
         }
@@ -231,13 +236,13 @@ bool CDownloadModule::is_idle() const {
     return m_tasks.empty() && m_nTasksRunning == 0;
 }
 
-CDownloadModule::Running CDownloadModule::TakeTask() {
+CDownloadModule::HostedTask CDownloadModule::TakeTask() {
     std::unique_lock<std::mutex> guard(m_lockTasks);
     // The first task in order whose host has a lane to spare; the others wait their turn.
     auto takeable = [&] {
-        return std::find_if(m_tasks.begin(), m_tasks.end(), [&](CBaseTask* task) {
-            if (task->m_nType != TASK_DOWNLOAD_FILE) return true;
-            const std::string host = platform::UrlHost(static_cast<DownloadFileTask*>(task)->m_strUrl);
+        return std::find_if(m_tasks.begin(), m_tasks.end(), [&](const HostedTask& waiting) {
+            if (waiting.task->m_nType != TASK_DOWNLOAD_FILE) return true;
+            const std::string& host = waiting.host;
             auto busy = m_hostsBusy.find(host);
             if (busy == m_hostsBusy.end()) return true;
             // One request at a time may go ahead of a download that is ending.
@@ -253,12 +258,9 @@ CDownloadModule::Running CDownloadModule::TakeTask() {
         it = takeable();
     }
     if (it == m_tasks.end()) return {};
-    Running running{*it, {}};
+    HostedTask running = std::move(*it);
     m_tasks.erase(it);
-    if (running.task->m_nType == TASK_DOWNLOAD_FILE) {
-        running.host = platform::UrlHost(static_cast<DownloadFileTask*>(running.task)->m_strUrl);
-        ++m_hostsBusy[running.host];
-    }
+    if (running.task->m_nType == TASK_DOWNLOAD_FILE) ++m_hostsBusy[running.host];
     ++m_nTasksRunning;
     return running;
 }
@@ -293,7 +295,7 @@ void CDownloadModule::OnStopAsked() {
 void CDownloadModule::RunLane() {
     // One task per pass; an empty queue waits for the next task.
     while (!IsStopping()) {
-        Running running = TakeTask();
+        HostedTask running = TakeTask();
         if (!running.task) continue;
         if (!running.host.empty() && SpaceFromOtherLanes(running.host)) {
             // Stopping: the task is dropped like the waiting ones.

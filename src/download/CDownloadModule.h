@@ -174,11 +174,13 @@ protected:
     uint32_t run() override;
 
 private:
-    struct Running {
+    // A task with the host its address goes to (empty when none), read once
+    // when it is queued: lanes look through the queue often.
+    struct HostedTask {
         CBaseTask* task = nullptr;
         std::string host;
     };
-    Running TakeTask();
+    HostedTask TakeTask();
     void TaskDone(const std::string& host);
     void RunLane();
     void OnStopAsked() override;
@@ -205,7 +207,7 @@ private:
     static void KeepAnswer(CAnswerCache* cache, const CatalogueReply& reply);
     static void LogStatus(const char* label, const CatalogueReply& reply);
 
-    std::deque<CBaseTask*> m_tasks;
+    std::deque<HostedTask> m_tasks;
     mutable std::mutex m_lockTasks;
     std::condition_variable m_taskArrived;
     size_t m_nTasksRunning = 0;              // guarded by m_lockTasks
